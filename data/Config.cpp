@@ -1,0 +1,109 @@
+#include "data/Config.h"
+
+#include "data/FileNames.h"
+#include "data/IniFile.h"
+
+namespace corvane {
+
+namespace {
+const QString KeyLeft = QStringLiteral("Left");
+const QString KeyTop = QStringLiteral("Top");
+const QString KeyHeight = QStringLiteral("Height");
+const QString KeyWidth = QStringLiteral("Width");
+const QString KeyDatabaseFile = QStringLiteral("DatabaseFile");
+const QString KeyReportFile = QStringLiteral("ReportFile");
+const QString KeyPicturePath = QStringLiteral("PicturePath");
+} // namespace
+
+Config::Config(const QString& programFolder) : m_folder(programFolder) {}
+
+QString Config::filePath() const
+{
+    return resolveFileName(m_folder, FileName);
+}
+
+int Config::left() const
+{
+    return IniFile::readInt(filePath(), Section, KeyLeft, 0);
+}
+int Config::top() const
+{
+    return IniFile::readInt(filePath(), Section, KeyTop, 0);
+}
+int Config::height() const
+{
+    return IniFile::readInt(filePath(), Section, KeyHeight, 0);
+}
+int Config::width() const
+{
+    return IniFile::readInt(filePath(), Section, KeyWidth, 0);
+}
+
+Config::Geometry Config::geometry() const
+{
+    Geometry g;
+    g.left = left();
+    g.top = top();
+    g.height = height();
+    g.width = width();
+    return g;
+}
+
+bool Config::writeGeometry(const Geometry& g) const
+{
+    const QString file = filePath();
+    bool ok = IniFile::writeInt(file, Section, KeyLeft, g.left);
+    ok = IniFile::writeInt(file, Section, KeyTop, g.top) && ok;
+    ok = IniFile::writeInt(file, Section, KeyHeight, g.height) && ok;
+    ok = IniFile::writeInt(file, Section, KeyWidth, g.width) && ok;
+    return ok;
+}
+
+QString Config::databaseFile() const
+{
+    return IniFile::readString(filePath(), Section, KeyDatabaseFile, DefaultDatabaseFile);
+}
+
+QString Config::reportFile() const
+{
+    return IniFile::readString(filePath(), Section, KeyReportFile, DefaultReportFile);
+}
+
+QString Config::picturePath() const
+{
+    return IniFile::readString(filePath(), Section, KeyPicturePath, QString());
+}
+
+bool Config::setDatabaseFile(const QString& path) const
+{
+    return IniFile::writeString(filePath(), Section, KeyDatabaseFile, path);
+}
+
+bool Config::setReportFile(const QString& name) const
+{
+    return IniFile::writeString(filePath(), Section, KeyReportFile, name);
+}
+
+bool Config::setPicturePath(const QString& path) const
+{
+    return IniFile::writeString(filePath(), Section, KeyPicturePath, path);
+}
+
+QString Config::sqlKey(int n)
+{
+    return QStringLiteral("SQL") + QString::number(n);
+}
+
+QString Config::sqlStatement(int n) const
+{
+    if (n < 1 || n > SqlStatementCount) return QString();
+    return IniFile::readString(filePath(), Section, sqlKey(n), QString());
+}
+
+bool Config::setSqlStatement(int n, const QString& statement) const
+{
+    if (n < 1 || n > SqlStatementCount) return false;
+    return IniFile::writeString(filePath(), Section, sqlKey(n), statement);
+}
+
+} // namespace corvane

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane {
+
+// The program's settings file "corvane.ini" in the program folder, section "Corvane". Each
+// accessor reads or writes one key at once through IniFile; nothing is cached here. Missing keys
+// and unreadable numbers give the defaults below.
+class Config
+{
+public:
+    static inline const QString FileName = QStringLiteral("corvane.ini");
+    static inline const QString Section = QStringLiteral("Corvane");
+    static inline const QString DefaultDatabaseFile = QStringLiteral("corvane2000.mdb");
+    static inline const QString DefaultReportFile = QStringLiteral("corvane.qr2");
+    static constexpr int SqlStatementCount = 8;
+
+    struct Geometry
+    {
+        int left = 0;
+        int top = 0;
+        int height = 0;
+        int width = 0;
+
+        // The stored size and position are applied only when both Height and Width are greater
+        // than 100.
+        bool usable() const { return height > 100 && width > 100; }
+    };
+
+    // `programFolder` is the folder of the running executable. The file is found there without
+    // regard to the letter case of its name.
+    explicit Config(const QString& programFolder);
+
+    QString filePath() const;
+
+    int left() const;
+    int top() const;
+    int height() const;
+    int width() const;
+    // Left, Top, Height and Width, read in that order.
+    Geometry geometry() const;
+    // Writes Left, Top, Height and Width, in that order; false when a write fails.
+    bool writeGeometry(const Geometry& geometry) const;
+
+    QString databaseFile() const; // default "corvane2000.mdb"
+    QString reportFile() const;   // default "corvane.qr2"
+    QString picturePath() const;  // default empty
+    // The values are written as given; the Settings window applies its own rules first.
+    bool setDatabaseFile(const QString& path) const;
+    bool setReportFile(const QString& name) const;
+    bool setPicturePath(const QString& path) const;
+
+    // The statement of query button `n` (1 to 8), key "SQL1" to "SQL8"; empty when absent or
+    // when `n` is out of range.
+    QString sqlStatement(int n) const;
+    // False when `n` is out of range or the write fails.
+    bool setSqlStatement(int n, const QString& statement) const;
+    static QString sqlKey(int n); // "SQL" followed by n in decimal
+
+private:
+    QString m_folder;
+};
+
+} // namespace corvane
