@@ -1,0 +1,229 @@
+#include "data/Connection.h"
+
+#include "data/DataError.h"
+#include "data/Dataset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtEndian>
+#include <atomic>
+#include <sqlite3.h>
+
+namespace corvane {
+
+namespace {
+
+std::atomic<int> connectionSerial{0};
+
+QString displayPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+} // namespace
+
+QString sqlErrorText(const QSqlQuery& q)
+{
+    const QSqlError e = q.lastError();
+    QString text = e.databaseText();
+    if (text.isEmpty())
+        text = e.text();
+    return text;
+}
+
+Connection::Connection(const QString& componentName)
+    : m_componentName(componentName),
+      m_sqlName(QStringLiteral("corvane-%1").arg(connectionSerial.fetch_add(1)))
+{
+}
+
+Connection::~Connection()
+{
+    disconnect();
+    for (Dataset* ds : std::as_const(m_datasets))
+        ds->m_connection = nullptr;
+}
+
+void Connection::setDatabaseName(const QString& path)
+{
+    if (m_connected)
+        throw DataError(QStringLiteral("%1: Cannot perform this operation on an open database")
+                            .arg(m_componentName));
+    m_path = path;
+}
+
+void Connection::checkFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw DataError(QStringLiteral("Could not find file '%1'.").arg(displayPath(path)));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw DataError(QStringLiteral("Could not open file '%1': %2.")
+                            .arg(displayPath(path), f.errorString()));
+    const QByteArray head = f.read(100);
+    const qint64 size = f.size();
+    if (size == 0)
+        throw DataError(QStringLiteral("The file '%1' is empty; it is not a Corvane database.")
+                            .arg(displayPath(path)));
+    if (head.size() >= 19 && head.startsWith(QByteArray("\0\1\0\0", 4)) &&
+        (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB"))
+        throw DataError(QStringLiteral("The file '%1' is a Microsoft Access database. Corvane "
+                                       "cannot open it directly; convert it first with "
+                                       "\"corvane-db import-mdb\".")
+                            .arg(displayPath(path)));
+    if (!head.startsWith(QByteArray("SQLite format 3\0", 16)) || head.size() < 100)
+        throw DataError(QStringLiteral("The file '%1' is not a Corvane database.")
+                            .arg(displayPath(path)));
+    // The header gives the page size and, when it is current, the number of pages: a file shorter
+    // than that has lost its end.
+    const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
+    quint32 pageSize = qFromBigEndian<quint16>(bytes + 16);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = qFromBigEndian<quint32>(bytes + 28);
+    const quint32 changeCounter = qFromBigEndian<quint32>(bytes + 24);
+    const quint32 validFor = qFromBigEndian<quint32>(bytes + 92);
+    const bool badPageSize = pageSize < 512 || (pageSize & (pageSize - 1)) != 0;
+    const bool truncated = !badPageSize && ((size % pageSize) != 0 ||
+                                           (pages != 0 && changeCounter == validFor &&
+                                            quint64(size) < quint64(pages) * pageSize));
+    if (badPageSize || truncated)
+        throw DataError(QStringLiteral("The database '%1' is damaged (the file is incomplete) and "
+                                       "cannot be opened.")
+                            .arg(displayPath(path)));
+}
+
+void Connection::connect()
+{
+    if (m_connected)
+        return;
+    checkFile(m_path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_sqlName);
+        db.setDatabaseName(m_path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            const QString text = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_sqlName);
+            throw DataError(QStringLiteral("Could not open the database '%1': %2")
+                                .arg(displayPath(m_path), text));
+        }
+        QSqlQuery q(db);
+        // A file that only looks like a database fails here, before anything is written.
+        bool ok = q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        QString failure = ok ? QString() : sqlErrorText(q);
+        if (ok && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
+            q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            ok = q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        if (ok)
+            ok = q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        if (!ok) {
+            if (failure.isEmpty())
+                failure = sqlErrorText(q);
+            q = QSqlQuery();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_sqlName);
+            throw DataError(QStringLiteral("The database '%1' cannot be opened: %2")
+                                .arg(displayPath(m_path), failure));
+        }
+    }
+    m_connected = true;
+    m_tables.clear();
+}
+
+void Connection::disconnect()
+{
+    if (!m_connected)
+        return;
+    for (Dataset* ds : std::as_const(m_datasets))
+        ds->close();
+    m_tables.clear();
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_sqlName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_sqlName);
+    m_connected = false;
+}
+
+QSqlDatabase Connection::database() const
+{
+    if (!m_connected)
+        throw DataError(QStringLiteral("%1: The database is not open").arg(m_componentName));
+    return QSqlDatabase::database(m_sqlName, false);
+}
+
+sqlite3* Connection::handle() const
+{
+    const QVariant h = database().driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+Connection::TableInfo& Connection::tableInfo(const QString& table)
+{
+    for (TableInfo& t : m_tables)
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
+            return t;
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND "
+                             "name = ? COLLATE NOCASE"));
+    q.addBindValue(table);
+    if (!q.exec() || !q.next())
+        throw DataError(QStringLiteral("The table '%1' does not exist in the database '%2'.")
+                            .arg(table, displayPath(m_path)));
+    TableInfo info;
+    info.name = q.value(0).toString();
+    q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(info.name));
+    while (q.next()) {
+        const bool pk = q.value(5).toInt() > 0;
+        info.columns.append({q.value(1).toString(),
+                             schema::kindOfDeclaredType(q.value(2).toString(), pk), pk});
+    }
+    m_tables.append(info);
+    return m_tables.last();
+}
+
+const QList<Connection::Column>& Connection::columns(const QString& table)
+{
+    return tableInfo(table).columns;
+}
+
+QString Connection::tableName(const QString& table) { return tableInfo(table).name; }
+
+const QList<Connection::Index>& Connection::indexes(const QString& table)
+{
+    TableInfo& info = tableInfo(table);
+    if (!info.indexesRead) {
+        QSqlQuery q(database());
+        q.exec(QStringLiteral("PRAGMA index_list(\"%1\")").arg(info.name));
+        QList<Index> found;
+        while (q.next())
+            found.append({q.value(1).toString(), {}, q.value(2).toInt() != 0});
+        for (Index& idx : found) {
+            QSqlQuery c(database());
+            c.exec(QStringLiteral("PRAGMA index_info(\"%1\")").arg(idx.name));
+            while (c.next())
+                idx.columns.append(c.value(2).toString());
+        }
+        // An INTEGER PRIMARY KEY is the table's own order and has no index entry of its own.
+        info.indexes = found;
+        info.indexesRead = true;
+    }
+    return info.indexes;
+}
+
+void Connection::attach(Dataset* ds)
+{
+    if (!m_datasets.contains(ds))
+        m_datasets.append(ds);
+}
+
+void Connection::detach(Dataset* ds) { m_datasets.removeAll(ds); }
+
+} // namespace corvane

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "data/Schema.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+namespace corvane {
+
+class Dataset;
+
+// One database file (a `TDAODatabase` in the windows' terms). The file must exist: connecting
+// never creates a database, and a file that is not a usable database is refused with a clear
+// message and left untouched. Saves are durable when they return (rollback journal, full sync).
+class Connection
+{
+public:
+    struct Column
+    {
+        QString name;
+        schema::Kind kind;
+        bool primaryKey;
+    };
+    struct Index
+    {
+        QString name;
+        QStringList columns;
+        bool unique;
+    };
+
+    explicit Connection(const QString& componentName = QStringLiteral("DAODatabase"));
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& componentName() const { return m_componentName; }
+
+    // The file of the connection; it cannot change while connected.
+    void setDatabaseName(const QString& path);
+    const QString& databaseName() const { return m_path; }
+
+    void connect();    // throws DataError
+    void disconnect(); // closes every view on the connection first
+    bool isConnected() const { return m_connected; }
+
+    QSqlDatabase database() const;
+    sqlite3* handle() const; // the engine's own handle, for engine-specific metadata
+
+    // Structure of a table as the file has it (cached while connected). Throws for a missing table.
+    const QList<Column>& columns(const QString& table);
+    const QList<Index>& indexes(const QString& table);
+    QString tableName(const QString& table); // spelled as in the file; throws when missing
+
+    // Checks that `path` is a database file this program can open; throws DataError saying what
+    // the file is otherwise. Reads the file's header only.
+    static void checkFile(const QString& path);
+
+private:
+    friend class Dataset;
+    void attach(Dataset* ds);
+    void detach(Dataset* ds);
+
+    QString m_componentName;
+    QString m_path;
+    QString m_sqlName;
+    bool m_connected = false;
+    QList<Dataset*> m_datasets;
+    struct TableInfo
+    {
+        QString name;
+        QList<Column> columns;
+        QList<Index> indexes;
+        bool indexesRead = false;
+    };
+    QList<TableInfo> m_tables;
+    TableInfo& tableInfo(const QString& table);
+};
+
+// The text of the engine's last error on a query, for messages.
+QString sqlErrorText(const class QSqlQuery& q);
+
+} // namespace corvane

@@ -1,0 +1,39 @@
+#include "data/CorvaneDataModule1.h"
+
+#include "data/FileNames.h"
+
+namespace corvane {
+
+TDataModule1::TDataModule1(QObject* parent)
+    : TDataModule1(resolveFileName(QString(), defaultDatabaseFile()), parent)
+{
+}
+
+TDataModule1::TDataModule1(const QString& databaseFile, QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("DataModule1"));
+    setUp();
+    openDatabase(databaseFile);
+}
+
+void TDataModule1::setUp()
+{
+    Table1.setTableName(QStringLiteral("Programs"));
+    Table1.setIndexName(QStringLiteral("P_PART_NUMBER"));
+    Table2.setTableName(QStringLiteral("Tool8"));
+    Table2.setMaster(&Table1, QStringLiteral("P_ID"));
+    Table2.setIndexFieldNames(QStringLiteral("S_ID;s_number"));
+    DataSource1.setObjectName(QStringLiteral("DataSource1"));
+    DataSource2.setObjectName(QStringLiteral("DataSource2"));
+}
+
+void TDataModule1::openDatabase(const QString& path)
+{
+    DAODatabase1.disconnect();
+    DAODatabase1.setDatabaseName(path);
+    DAODatabase1.connect();
+    Table1.open();
+    Table2.open();
+}
+
+} // namespace corvane

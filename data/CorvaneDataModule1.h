@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/DataSource.h"
+#include "data/DetailView.h"
+#include "data/TableView.h"
+
+#include <QObject>
+
+namespace corvane {
+
+// The data module: the tool-list database and the two views every window shares. Table1 holds
+// the tool lists in part-number order, Table2 the tools of Table1's current list in tool order.
+class TDataModule1 : public QObject
+{
+    Q_OBJECT
+public:
+    // Opens the default database "CORVANE2000.MDB" from the working directory (found without
+    // regard to letter case). Throws DataError when it cannot be opened.
+    explicit TDataModule1(QObject* parent = nullptr);
+    // Opens `databaseFile` instead of the default (tests and tools).
+    TDataModule1(const QString& databaseFile, QObject* parent);
+
+    // Disconnects, switches to `path`, connects and opens Table1 and Table2 again.
+    void openDatabase(const QString& path);
+
+    Connection DAODatabase1{QStringLiteral("DAODatabase1")};
+    TableView Table1{&DAODatabase1, QStringLiteral("Table1")};
+    DetailView Table2{&DAODatabase1, QStringLiteral("Table2")};
+    DataSource DataSource1{&Table1};
+    DataSource DataSource2{&Table2};
+
+    static QString defaultDatabaseFile() { return QStringLiteral("CORVANE2000.MDB"); }
+
+private:
+    void setUp();
+};
+
+} // namespace corvane

@@ -1,0 +1,563 @@
+#include "data/Dataset.h"
+
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "data/DetailView.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+constexpr int kCacheLimit = 4096; // rows kept in memory per view
+constexpr int kPageBefore = 32;   // rows fetched around a missing one
+constexpr int kPageAfter = 96;
+} // namespace
+
+Dataset::Dataset(Connection* connection, const QString& name, QObject* parent)
+    : QObject(parent), m_connection(connection), m_name(name)
+{
+    setObjectName(name);
+    if (m_connection)
+        m_connection->attach(this);
+}
+
+Dataset::~Dataset()
+{
+    for (DetailView* d : std::as_const(m_details))
+        d->m_master = nullptr;
+    if (m_connection)
+        m_connection->detach(this);
+}
+
+void Dataset::fail(const QString& message) const
+{
+    throw DataError(message);
+}
+
+void Dataset::checkOpen() const
+{
+    if (m_state == State::Inactive)
+        fail(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void Dataset::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged();
+}
+
+// ---- opening and closing ----
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    if (!m_connection || !m_connection->isConnected())
+        fail(QStringLiteral("%1: The database is not open").arg(m_name));
+    m_fields = loadFields();
+    m_cache.clear();
+    m_keys.clear();
+    m_state = State::Browse; // before loading: a failing load leaves the view closed below
+    try {
+        m_keys = loadKeys();
+    } catch (...) {
+        m_state = State::Inactive;
+        throw;
+    }
+    m_pos = m_keys.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_keys.isEmpty();
+    emit stateChanged();
+    emit reset();
+    notifyDetails();
+    if (hooks.afterScroll)
+        hooks.afterScroll(*this);
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    m_state = State::Inactive;
+    m_keys.clear();
+    m_cache.clear();
+    m_buffer.clear();
+    m_modified = false;
+    m_insertPos = -1;
+    m_pos = -1;
+    m_bof = m_eof = true;
+    emit stateChanged();
+    emit reset();
+    notifyDetails();
+}
+
+void Dataset::reloadKeys()
+{
+    m_keys = loadKeys();
+    m_cache.clear();
+    m_pos = m_keys.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_keys.isEmpty();
+    emit reset();
+    emit currentChanged(m_pos);
+}
+
+void Dataset::refresh()
+{
+    checkOpen();
+    checkBrowseMode();
+    for (DetailView* d : std::as_const(m_details))
+        d->checkBrowseMode();
+    if (hooks.beforeScroll)
+        hooks.beforeScroll(*this);
+    reloadKeys();
+    notifyDetails();
+    if (hooks.afterScroll)
+        hooks.afterScroll(*this);
+}
+
+// ---- cursor ----
+
+int Dataset::recordCount() const { return isOpen() ? int(m_keys.size()) : 0; }
+
+int Dataset::recNo() const { return m_state == State::Insert ? m_insertPos : m_pos; }
+
+int Dataset::positionOfKey(qint64 key) const
+{
+    const auto it = std::find(m_keys.cbegin(), m_keys.cend(), key);
+    return it == m_keys.cend() ? -1 : int(it - m_keys.cbegin());
+}
+
+void Dataset::scrollTo(int position, bool fireHooks)
+{
+    for (DetailView* d : std::as_const(m_details))
+        d->checkBrowseMode();
+    if (fireHooks && hooks.beforeScroll)
+        hooks.beforeScroll(*this);
+    const bool moved = position != m_pos;
+    m_pos = position;
+    if (moved)
+        emit currentChanged(m_pos);
+    notifyDetails();
+    if (fireHooks && hooks.afterScroll)
+        hooks.afterScroll(*this);
+}
+
+void Dataset::goToPosition(int position)
+{
+    checkOpen();
+    checkBrowseMode();
+    if (m_keys.isEmpty()) {
+        m_bof = m_eof = true;
+        scrollTo(-1, true);
+        return;
+    }
+    position = std::clamp(position, 0, int(m_keys.size()) - 1);
+    m_bof = m_eof = false;
+    scrollTo(position, true);
+}
+
+void Dataset::first()
+{
+    goToPosition(0);
+    m_bof = true;
+    m_eof = m_keys.isEmpty();
+}
+
+void Dataset::last()
+{
+    goToPosition(int(m_keys.size()) - 1);
+    m_eof = true;
+    m_bof = m_keys.isEmpty();
+}
+
+void Dataset::next() { moveBy(1); }
+void Dataset::prior() { moveBy(-1); }
+
+void Dataset::moveBy(int distance)
+{
+    checkOpen();
+    checkBrowseMode();
+    if (distance == 0 || (distance > 0 && m_eof) || (distance < 0 && m_bof))
+        return;
+    const int n = int(m_keys.size());
+    if (n == 0) {
+        m_bof = m_eof = true;
+        return;
+    }
+    int target = m_pos + distance;
+    bool hitEnd = false, hitStart = false;
+    if (target >= n) {
+        target = n - 1;
+        hitEnd = true;
+    }
+    if (target < 0) {
+        target = 0;
+        hitStart = true;
+    }
+    m_bof = m_eof = false;
+    scrollTo(target, true);
+    m_eof = hitEnd;
+    m_bof = hitStart;
+}
+
+void Dataset::setRecNo(int position)
+{
+    checkOpen();
+    if (position == recNo() && m_state == State::Browse)
+        return;
+    goToPosition(position);
+}
+
+void Dataset::moveToDisplayRow(int row)
+{
+    checkOpen();
+    if (row == currentDisplayRow())
+        return;
+    if (m_state == State::Insert && row > m_insertPos && !m_modified)
+        --row; // the untouched new row goes away, the rows below it move up
+    goToPosition(row);
+}
+
+void Dataset::gotoBookmark(int bookmark)
+{
+    checkOpen();
+    checkBrowseMode();
+    if (bookmark < 0 || bookmark >= m_keys.size())
+        fail(QStringLiteral("Record not found"));
+    goToPosition(bookmark);
+}
+
+// ---- reading ----
+
+const Dataset::Row& Dataset::storedRow(int position) const
+{
+    const qint64 key = m_keys.at(position);
+    auto it = m_cache.constFind(key);
+    if (it != m_cache.cend())
+        return *it;
+    if (m_cache.size() > kCacheLimit)
+        m_cache.clear();
+    QVector<qint64> wanted;
+    const int from = std::max(0, position - kPageBefore);
+    const int to = std::min(int(m_keys.size()), position + kPageAfter);
+    for (int i = from; i < to; ++i)
+        if (!m_cache.contains(m_keys[i]))
+            wanted.append(m_keys[i]);
+    const_cast<Dataset*>(this)->fetchRows(wanted, m_cache);
+    it = m_cache.constFind(key);
+    if (it == m_cache.cend()) // removed from the table behind the view's back
+        it = m_cache.insert(key, Row(m_fields.size()));
+    return *it;
+}
+
+QVariant Dataset::value(int index) const
+{
+    checkOpen();
+    if (index < 0 || index >= m_fields.size())
+        fail(QStringLiteral("Field index %1 out of range").arg(index));
+    if (isEditing())
+        return m_buffer.at(index);
+    if (m_pos < 0)
+        return QVariant();
+    return storedRow(m_pos).at(index);
+}
+
+int Dataset::displayCount() const
+{
+    return recordCount() + (m_state == State::Insert ? 1 : 0);
+}
+
+int Dataset::currentDisplayRow() const { return recNo(); }
+
+QVariant Dataset::displayValue(int row, int index) const
+{
+    if (!isOpen() || index < 0 || index >= m_fields.size() || row < 0 || row >= displayCount())
+        return QVariant();
+    if (m_state == State::Insert) {
+        if (row == m_insertPos)
+            return m_buffer.at(index);
+        if (row > m_insertPos)
+            --row;
+    } else if (m_state == State::Edit && row == m_pos) {
+        return m_buffer.at(index);
+    }
+    return storedRow(row).at(index);
+}
+
+// ---- fields ----
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList out;
+    for (const FieldInfo& f : m_fields)
+        out.append(f.name);
+    return out;
+}
+
+int Dataset::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+Field Dataset::fieldByName(const QString& name)
+{
+    checkOpen();
+    const int i = fieldIndex(name);
+    if (i < 0)
+        fail(QStringLiteral("%1: Field '%2' not found").arg(m_name, name));
+    return Field(this, i);
+}
+
+Field Dataset::field(int index)
+{
+    checkOpen();
+    if (index < 0 || index >= m_fields.size())
+        fail(QStringLiteral("Field index %1 out of range").arg(index));
+    return Field(this, index);
+}
+
+void Dataset::setValue(int index, const QVariant& v)
+{
+    checkOpen();
+    if (index < 0 || index >= m_fields.size())
+        fail(QStringLiteral("Field index %1 out of range").arg(index));
+    if (!isEditing())
+        fail(QStringLiteral("Dataset not in edit or insert mode"));
+    const FieldInfo& f = m_fields[index];
+    if (f.kind == schema::Kind::Counter || f.baseColumn.isEmpty())
+        fail(QStringLiteral("Field '%1' cannot be modified").arg(f.name));
+    m_buffer[index] = v;
+    m_changed[index] = true;
+    m_modified = true;
+    emit rowChanged(currentDisplayRow());
+}
+
+// ---- editing ----
+
+qint64 Dataset::writeInsert(const Row&, const QVector<bool>&)
+{
+    fail(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void Dataset::writeUpdate(qint64, const Row&, const QVector<bool>&)
+{
+    fail(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void Dataset::writeDelete(qint64) { fail(QStringLiteral("Cannot modify a read-only dataset")); }
+
+void Dataset::startNewRow(int position)
+{
+    m_insertPos = position;
+    m_buffer = Row(m_fields.size());
+    m_changed = QVector<bool>(m_fields.size(), false);
+    m_modified = false;
+    m_bof = m_eof = false;
+    setState(State::Insert);
+    emit rowInserted(position);
+    emit currentChanged(position);
+    notifyDetails();
+}
+
+void Dataset::insert()
+{
+    checkOpen();
+    checkBrowseMode();
+    if (!canModify())
+        fail(QStringLiteral("Cannot modify a read-only dataset"));
+    for (DetailView* d : std::as_const(m_details))
+        d->checkBrowseMode();
+    if (hooks.beforeInsert)
+        hooks.beforeInsert(*this);
+    if (hooks.beforeScroll)
+        hooks.beforeScroll(*this);
+    startNewRow(std::max(m_pos, 0));
+    if (hooks.afterInsert)
+        hooks.afterInsert(*this);
+    if (hooks.afterScroll)
+        hooks.afterScroll(*this);
+}
+
+void Dataset::append()
+{
+    checkOpen();
+    checkBrowseMode();
+    if (!canModify())
+        fail(QStringLiteral("Cannot modify a read-only dataset"));
+    for (DetailView* d : std::as_const(m_details))
+        d->checkBrowseMode();
+    if (hooks.beforeInsert)
+        hooks.beforeInsert(*this);
+    if (hooks.beforeScroll)
+        hooks.beforeScroll(*this);
+    startNewRow(int(m_keys.size()));
+    if (hooks.afterInsert)
+        hooks.afterInsert(*this);
+    if (hooks.afterScroll)
+        hooks.afterScroll(*this);
+}
+
+void Dataset::edit()
+{
+    checkOpen();
+    if (isEditing())
+        return;
+    if (m_keys.isEmpty()) {
+        insert();
+        return;
+    }
+    if (!canModify())
+        fail(QStringLiteral("Cannot modify a read-only dataset"));
+    if (hooks.beforeEdit)
+        hooks.beforeEdit(*this);
+    m_buffer = storedRow(m_pos);
+    m_changed = QVector<bool>(m_fields.size(), false);
+    m_modified = false;
+    setState(State::Edit);
+    if (hooks.afterEdit)
+        hooks.afterEdit(*this);
+}
+
+void Dataset::post()
+{
+    checkOpen();
+    if (!isEditing())
+        return;
+    if (hooks.beforePost)
+        hooks.beforePost(*this);
+    if (m_state == State::Insert) {
+        const qint64 key = writeInsert(m_buffer, m_changed);
+        m_cache.remove(key);
+        const int pos = m_insertPos;
+        m_keys.insert(pos, key);
+        m_insertPos = -1;
+        m_pos = pos;
+        m_buffer.clear();
+        m_modified = false;
+        setState(State::Browse);
+        emit rowChanged(pos);
+        notifyDetails();
+    } else {
+        const qint64 key = m_keys.at(m_pos);
+        if (m_modified)
+            writeUpdate(key, m_buffer, m_changed);
+        m_cache.remove(key);
+        m_buffer.clear();
+        m_modified = false;
+        setState(State::Browse);
+        emit rowChanged(m_pos);
+        notifyDetails();
+    }
+    if (hooks.afterPost)
+        hooks.afterPost(*this);
+}
+
+void Dataset::cancel()
+{
+    checkOpen();
+    if (!isEditing())
+        return;
+    if (hooks.beforeCancel)
+        hooks.beforeCancel(*this);
+    if (m_state == State::Insert) {
+        const int row = m_insertPos;
+        m_insertPos = -1;
+        m_buffer.clear();
+        m_modified = false;
+        m_pos = m_keys.isEmpty() ? -1 : std::min(row, int(m_keys.size()) - 1);
+        setState(State::Browse);
+        emit rowRemoved(row);
+        emit currentChanged(m_pos);
+        notifyDetails();
+    } else {
+        m_buffer.clear();
+        m_modified = false;
+        setState(State::Browse);
+        emit rowChanged(m_pos);
+    }
+    if (hooks.afterCancel)
+        hooks.afterCancel(*this);
+}
+
+void Dataset::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void Dataset::remove()
+{
+    checkOpen();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_keys.isEmpty())
+        fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!canModify())
+        fail(QStringLiteral("Cannot modify a read-only dataset"));
+    if (refusesDeletes())
+        return;
+    try {
+        if (hooks.beforeDelete)
+            hooks.beforeDelete(*this);
+    } catch (const Abort&) {
+        return;
+    }
+    for (DetailView* d : std::as_const(m_details))
+        d->checkBrowseMode();
+    if (hooks.beforeScroll)
+        hooks.beforeScroll(*this);
+    const qint64 key = m_keys.at(m_pos);
+    writeDelete(key);
+    if (m_state == State::Edit) {
+        m_buffer.clear();
+        m_modified = false;
+        setState(State::Browse);
+    }
+    const int row = m_pos;
+    m_keys.remove(row);
+    m_cache.remove(key);
+    m_pos = m_keys.isEmpty() ? -1 : std::min(row, int(m_keys.size()) - 1);
+    m_bof = m_eof = m_keys.isEmpty();
+    emit rowRemoved(row);
+    emit currentChanged(m_pos);
+    notifyDetails();
+    if (hooks.afterDelete)
+        hooks.afterDelete(*this);
+    if (hooks.afterScroll)
+        hooks.afterScroll(*this);
+}
+
+// ---- searching ----
+
+bool Dataset::findNearest(const QVariantList&)
+{
+    checkOpen();
+    fail(QStringLiteral("FindKey/FindNearest method requires an indexed table"));
+}
+
+bool Dataset::locate(const QString&, const QVariant&, int)
+{
+    checkOpen();
+    fail(QStringLiteral("Locate is not supported by this view"));
+}
+
+void Dataset::notifyDetails()
+{
+    for (DetailView* d : std::as_const(m_details))
+        d->masterChanged();
+}
+
+} // namespace corvane

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "data/Field.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+namespace corvane {
+
+class Connection;
+class DetailView;
+
+// The cursor over the rows of a view: the behaviour every window relies on.
+//
+// A view holds the ordered keys of its rows, not the rows: values are fetched in pages when they
+// are read, through a bounded cache, so a view of a large table stays small and quick. The
+// current row is a position in the key list. A row is edited in a buffer and written by post().
+//
+// Hooks run around insert, post, delete and every move of the cursor. A before-hook may throw
+// Abort: the operation then does not happen (silently for delete).
+class Dataset : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Row = QVector<QVariant>;
+    using Hook = std::function<void(Dataset&)>;
+
+    struct Hooks
+    {
+        Hook beforeInsert, afterInsert;
+        Hook beforeEdit, afterEdit;
+        Hook beforePost, afterPost;
+        Hook beforeCancel, afterCancel;
+        Hook beforeDelete, afterDelete;
+        Hook beforeScroll, afterScroll;
+    };
+    Hooks hooks;
+
+    enum LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+
+    Dataset(Connection* connection, const QString& name, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    const QString& name() const { return m_name; }
+    Connection* connection() const { return m_connection; }
+
+    // Opening and closing.
+    void open();
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // The cursor. Positions count from 0; -1 on an empty view.
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int distance);
+    void setRecNo(int position);
+    // Moves to a row as a grid shows it (the unsaved new row counted): the new row is saved or
+    // dropped first, and the cursor lands on the row that was shown there.
+    void moveToDisplayRow(int row);
+    int recNo() const;
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    int recordCount() const; // stored rows; an unsaved new row is not counted
+    bool isEmpty() const { return recordCount() == 0 && m_state != State::Insert; }
+
+    // Editing.
+    void insert();
+    void append(); // a new row after the last one
+    void edit();   // on an empty view this starts a new row
+    void post();
+    void cancel();
+    void remove(); // delete the current row
+    bool isModified() const { return m_modified; }
+    // A pending change is saved, an untouched edit or new row is dropped.
+    void checkBrowseMode();
+
+    // Fields, by name in any letter case or by position in table order.
+    int fieldCount() const { return m_fields.size(); }
+    QStringList fieldNames() const;
+    int fieldIndex(const QString& name) const; // -1 when missing
+    const FieldInfo& fieldInfo(int index) const { return m_fields.at(index); }
+    Field fieldByName(const QString& name); // throws for a missing field
+    Field field(int index);                 // throws for a bad position
+    QVariant value(int index) const;        // of the current row (the buffer while editing)
+    void setValue(int index, const QVariant& v);
+
+    // Remembering the cursor position: a place counted in rows, valid after a re-read too.
+    int bookmark() const { return recNo(); }
+    void gotoBookmark(int bookmark); // throws when the place no longer exists
+
+    // Searching. findNearest needs an index (table views); locate is the view's own.
+    virtual bool findNearest(const QVariantList& values);
+    virtual bool locate(const QString& field, const QVariant& value, int options);
+
+    // Reads the rows again from the database; the cursor goes to the first row.
+    void refresh();
+
+    // For grids: rows as shown, the unsaved new row included, read without moving the cursor.
+    int displayCount() const;
+    int currentDisplayRow() const;
+    QVariant displayValue(int row, int fieldIndex) const;
+
+signals:
+    void reset();              // the rows were read anew (opened, closed, re-read)
+    void rowInserted(int row); // a display row appeared (a new, unsaved row)
+    void rowRemoved(int row);  // a display row went away
+    void rowChanged(int row);  // values of a display row changed
+    void currentChanged(int row);
+    void stateChanged();
+
+protected:
+    // What a concrete view supplies.
+    virtual QVector<FieldInfo> loadFields() = 0;
+    virtual QVector<qint64> loadKeys() = 0;
+    virtual void fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into) = 0;
+    virtual qint64 writeInsert(const Row& values, const QVector<bool>& set);
+    virtual void writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed);
+    virtual void writeDelete(qint64 key);
+    virtual bool canModify() const { return false; }
+    virtual bool refusesDeletes() const { return false; }
+    // Before the cursor leaves its row; detail views save themselves here.
+    virtual void beforeLeavingRow() {}
+
+    [[noreturn]] void fail(const QString& message) const;
+    void checkOpen() const;
+    void reloadKeys(); // keys read again, cache dropped; the cursor to the first row
+    const QVector<qint64>& keys() const { return m_keys; }
+    int positionOfKey(qint64 key) const;
+    void goToPosition(int position); // with scroll hooks; the row is left in browse mode first
+    void invalidateCache() { m_cache.clear(); }
+
+private:
+    friend class Connection;
+    friend class DetailView;
+    const Row& storedRow(int position) const;
+    void setState(State s);
+    void notifyDetails();
+    void scrollTo(int position, bool fireHooks);
+    void startNewRow(int position);
+
+    Connection* m_connection;
+    QString m_name;
+    State m_state = State::Inactive;
+    QVector<FieldInfo> m_fields;
+    QVector<qint64> m_keys;
+    int m_pos = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    // The row being edited or inserted.
+    Row m_buffer;
+    QVector<bool> m_changed;
+    bool m_modified = false;
+    int m_insertPos = -1;
+    mutable QHash<qint64, Row> m_cache;
+    QList<DetailView*> m_details;
+};
+
+} // namespace corvane

@@ -1,0 +1,172 @@
+#include "data/DatasetModel.h"
+
+#include "data/DataError.h"
+#include "data/DataSource.h"
+#include "data/Dataset.h"
+
+namespace corvane {
+
+DatasetModel::DatasetModel(DataSource* source, QObject* parent)
+    : QAbstractTableModel(parent), m_source(source)
+{
+    attach(source->dataset());
+    connect(source, &DataSource::datasetChanged, this, [this](Dataset* ds) {
+        beginResetModel();
+        attach(ds);
+        endResetModel();
+    });
+}
+
+Dataset* DatasetModel::dataset() const { return m_dataset; }
+
+void DatasetModel::attach(Dataset* ds)
+{
+    for (const auto& c : std::as_const(m_links))
+        disconnect(c);
+    m_links.clear();
+    m_dataset = ds;
+    if (!ds)
+        return;
+    m_links << connect(ds, &Dataset::reset, this, [this] {
+        beginResetModel();
+        resolveFields();
+        endResetModel();
+    });
+    m_links << connect(ds, &Dataset::rowInserted, this, [this](int row) {
+        beginInsertRows({}, row, row);
+        endInsertRows();
+    });
+    m_links << connect(ds, &Dataset::rowRemoved, this, [this](int row) {
+        beginRemoveRows({}, row, row);
+        endRemoveRows();
+    });
+    m_links << connect(ds, &Dataset::rowChanged, this, [this](int row) {
+        if (row < 0 || row >= rowCount())
+            return;
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        emit headerDataChanged(Qt::Vertical, row, row);
+    });
+    m_links << connect(ds, &Dataset::stateChanged, this, [this] {
+        if (rowCount() > 0)
+            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    });
+    m_links << connect(ds, &Dataset::currentChanged, this, &DatasetModel::currentRowChanged);
+    resolveFields();
+}
+
+void DatasetModel::setDesignedColumns()
+{
+    QVector<GridColumn> cols;
+    if (m_dataset)
+        for (const QString& name : m_dataset->fieldNames())
+            cols.append(GridColumn{name, name, 64, true, false, {}});
+    setColumns(cols);
+}
+
+void DatasetModel::setColumns(const QVector<GridColumn>& columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    resolveFields();
+    endResetModel();
+}
+
+void DatasetModel::columnsChanged()
+{
+    resolveFields();
+    if (!m_columns.isEmpty()) {
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
+        if (rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+}
+
+void DatasetModel::resolveFields()
+{
+    m_fieldOf.resize(m_columns.size());
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_fieldOf[c] = m_dataset ? m_dataset->fieldIndex(m_columns[c].fieldName) : -1;
+}
+
+int DatasetModel::fieldOfColumn(int column) const { return m_fieldOf.value(column, -1); }
+
+int DatasetModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_dataset || !m_dataset->isOpen())
+        return 0;
+    return m_dataset->displayCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !m_dataset || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const int f = fieldOfColumn(index.column());
+    if (f < 0)
+        return {};
+    try {
+        const QVariant v = m_dataset->displayValue(index.row(), f);
+        return convert::toText(v, m_dataset->fieldInfo(f).kind);
+    } catch (const DataError&) {
+        return {};
+    }
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !m_dataset)
+        return false;
+    const int f = fieldOfColumn(index.column());
+    if (f < 0)
+        return false;
+    try {
+        const QString text = value.toString();
+        if (text == data(index, Qt::EditRole).toString() && !m_dataset->isEditing())
+            return true; // nothing typed: no edit started
+        if (m_dataset->currentDisplayRow() != index.row())
+            m_dataset->setRecNo(index.row());
+        m_dataset->edit();
+        m_dataset->field(f).setAsString(text);
+        return true;
+    } catch (const DataError& e) {
+        if (onError)
+            onError(e.message());
+    } catch (const Abort&) {
+    }
+    return false;
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const int field = fieldOfColumn(index.column());
+    if (index.isValid() && field >= 0 && !m_columns[index.column()].readOnly && m_dataset &&
+        !m_dataset->fieldInfo(field).baseColumn.isEmpty() &&
+        m_dataset->fieldInfo(field).kind != schema::Kind::Counter)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal) {
+        if (role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+            return m_columns[section].title;
+        return {};
+    }
+    if (role != Qt::DisplayRole || !m_dataset || section != m_dataset->currentDisplayRow())
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    // The row indicator: the current row, marked by what is being done to it.
+    switch (m_dataset->state()) {
+    case Dataset::State::Insert: return QStringLiteral("*");
+    case Dataset::State::Edit: return QStringLiteral("I");
+    default: return QStringLiteral("\u25B6");
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,114 @@
+#include "data/DetailView.h"
+
+#include "data/Connection.h"
+#include "data/DataError.h"
+
+#include <QSqlQuery>
+
+namespace corvane {
+
+DetailView::DetailView(Connection* connection, const QString& name, QObject* parent)
+    : TableView(connection, name, parent)
+{
+}
+
+DetailView::~DetailView()
+{
+    if (m_master)
+        m_master->m_details.removeAll(this);
+}
+
+void DetailView::setMaster(Dataset* master, const QString& masterField)
+{
+    if (m_master)
+        m_master->m_details.removeAll(this);
+    m_master = master;
+    m_masterField = masterField;
+    if (m_master)
+        m_master->m_details.append(this);
+}
+
+void DetailView::setIndexFieldNames(const QString& names)
+{
+    m_indexFields.clear();
+    for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        m_indexFields.append(n.trimmed());
+}
+
+QVector<FieldInfo> DetailView::loadFields()
+{
+    m_access = TableAccess(connection(), tableName());
+    const QVector<FieldInfo> fields = m_access.fields();
+    // Field names as the table spells them.
+    for (QString& n : m_indexFields) {
+        bool found = false;
+        for (const FieldInfo& f : fields)
+            if (f.name.compare(n, Qt::CaseInsensitive) == 0) {
+                n = f.name;
+                found = true;
+            }
+        if (!found)
+            throw DataError(QStringLiteral("%1: Field '%2' not found").arg(name(), n));
+    }
+    if (m_indexFields.isEmpty())
+        throw DataError(QStringLiteral("%1: No link field given").arg(name()));
+    return fields;
+}
+
+std::optional<qint64> DetailView::currentMasterValue() const
+{
+    if (!m_master || !m_master->isOpen() || m_master->isEmpty())
+        return std::nullopt;
+    const int i = m_master->fieldIndex(m_masterField);
+    if (i < 0)
+        return std::nullopt;
+    return convert::toWhole(m_master->value(i), m_master->fieldInfo(i).kind, m_masterField);
+}
+
+QVector<qint64> DetailView::loadKeys()
+{
+    m_linked = currentMasterValue();
+    if (!m_linked)
+        return {};
+    QStringList order;
+    for (const QString& c : std::as_const(m_indexFields))
+        order.append(TableAccess::quote(c));
+    order.append(m_access.keyColumn());
+    const QString link = TableAccess::quote(m_indexFields.first());
+    // A row whose link is empty reads as 0: it belongs with the rows linked to 0.
+    const QString where = *m_linked == 0
+                              ? QStringLiteral("(%1 = 0 OR %1 IS NULL)").arg(link)
+                              : QStringLiteral("%1 = ?").arg(link);
+    QSqlQuery q(connection()->database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
+                  .arg(m_access.keyColumn(), TableAccess::quote(m_access.table()), where,
+                       order.join(QLatin1String(", "))));
+    if (*m_linked != 0)
+        q.addBindValue(*m_linked);
+    if (!q.exec())
+        throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
+                            .arg(name(), m_access.table(), sqlErrorText(q)));
+    QVector<qint64> keys;
+    while (q.next())
+        keys.append(q.value(0).toLongLong());
+    return keys;
+}
+
+void DetailView::masterChanged()
+{
+    if (!isOpen())
+        return;
+    const std::optional<qint64> now = currentMasterValue();
+    if (now == m_linked)
+        return;
+    checkBrowseMode();
+    if (hooks.beforeScroll)
+        hooks.beforeScroll(*this);
+    reloadKeys();
+    notifyDetails();
+    if (hooks.afterScroll)
+        hooks.afterScroll(*this);
+}
+
+} // namespace corvane

@@ -1,0 +1,210 @@
+#include "data/QueryView.h"
+
+#include "data/Connection.h"
+#include "data/DataError.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <memory>
+#include <sqlite3.h>
+
+namespace corvane {
+
+using schema::Kind;
+
+namespace {
+
+struct StatementDeleter
+{
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+} // namespace
+
+QueryView::QueryView(Connection* connection, const QString& name, QObject* parent)
+    : Dataset(connection, name, parent)
+{
+}
+
+void QueryView::setSql(const QString& sql)
+{
+    if (isOpen())
+        fail(QStringLiteral("%1: Cannot perform this operation on an open dataset").arg(name()));
+    m_sql = sql;
+}
+
+QVector<FieldInfo> QueryView::loadFields()
+{
+    sqlite3* db = connection()->handle();
+    if (!db)
+        fail(QStringLiteral("%1: The database is not open").arg(name()));
+    const QByteArray utf8 = m_sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &raw, &tail) != SQLITE_OK)
+        fail(text(sqlite3_errmsg(db)));
+    Statement stmt(raw);
+    if (!stmt)
+        fail(QStringLiteral("The statement is empty."));
+    const QString rest = QString::fromUtf8(tail).trimmed();
+    if (!rest.isEmpty() && rest != QLatin1String(";"))
+        fail(QStringLiteral("Only one statement can be run at a time."));
+    const int columns = sqlite3_column_count(stmt.get());
+    if (columns == 0 || !sqlite3_stmt_readonly(stmt.get()))
+        fail(QStringLiteral("Only statements that return rows can be run here; this statement "
+                            "was not run and nothing was changed."));
+
+    // Where each column comes from decides whether the rows can be edited.
+    QString baseTable;
+    bool oneTable = true;
+    QStringList origins;
+    QVector<FieldInfo> fields;
+    for (int i = 0; i < columns; ++i) {
+        const QString table = text(sqlite3_column_table_name(stmt.get(), i));
+        const QString origin = text(sqlite3_column_origin_name(stmt.get(), i));
+        if (table.isEmpty() || (!baseTable.isEmpty() && table != baseTable))
+            oneTable = false;
+        if (!table.isEmpty() && baseTable.isEmpty())
+            baseTable = table;
+        origins.append(origin);
+        const QString decl = text(sqlite3_column_decltype(stmt.get(), i));
+        fields.append({text(sqlite3_column_name(stmt.get(), i)),
+                       decl.isEmpty() ? Kind::Text : schema::kindOfDeclaredType(decl, false),
+                       QString()});
+    }
+    stmt.reset();
+
+    m_editable = false;
+    m_keyField = -1;
+    m_baseIndex.clear();
+    if (oneTable && !baseTable.isEmpty()) {
+        m_base = TableAccess(connection(), baseTable);
+        const QVector<FieldInfo> base = m_base.fields();
+        for (int i = 0; i < columns; ++i) {
+            int found = -1;
+            for (int b = 0; b < base.size(); ++b)
+                if (base[b].name.compare(origins[i], Qt::CaseInsensitive) == 0)
+                    found = b;
+            m_baseIndex.append(found);
+            if (found >= 0) {
+                fields[i].kind = base[found].kind;
+                fields[i].baseColumn = base[found].name;
+                if (base[found].kind == Kind::Counter && m_keyField < 0)
+                    m_keyField = i;
+            }
+        }
+        m_editable = m_keyField >= 0 && !m_baseIndex.contains(-1);
+    }
+    if (!m_editable)
+        for (FieldInfo& f : fields)
+            f.baseColumn.clear();
+    return fields;
+}
+
+QVector<qint64> QueryView::loadKeys()
+{
+    QSqlQuery q(connection()->database());
+    q.setForwardOnly(true);
+    if (!q.exec(m_sql))
+        fail(sqlErrorText(q));
+    m_rows.clear();
+    const int n = fieldCount();
+    while (q.next()) {
+        Row row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = q.value(i);
+        m_rows.append(row);
+    }
+    QVector<qint64> keys(m_rows.size());
+    for (int i = 0; i < keys.size(); ++i)
+        keys[i] = i;
+    return keys;
+}
+
+void QueryView::fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into)
+{
+    for (qint64 k : keys)
+        if (k >= 0 && k < m_rows.size())
+            into.insert(k, m_rows[k]);
+}
+
+QVector<bool> QueryView::baseMask(const QVector<bool>& mask) const
+{
+    QVector<bool> out(m_base.fields().size(), false);
+    for (int i = 0; i < m_baseIndex.size(); ++i)
+        if (m_baseIndex[i] >= 0)
+            out[m_baseIndex[i]] = mask.value(i);
+    return out;
+}
+
+Dataset::Row QueryView::toBase(const Row& values) const
+{
+    Row out(m_base.fields().size());
+    for (int i = 0; i < m_baseIndex.size(); ++i)
+        if (m_baseIndex[i] >= 0)
+            out[m_baseIndex[i]] = values.value(i);
+    return out;
+}
+
+Dataset::Row QueryView::fromBase(const Row& base) const
+{
+    Row out(m_baseIndex.size());
+    for (int i = 0; i < m_baseIndex.size(); ++i)
+        out[i] = base.value(m_baseIndex[i]);
+    return out;
+}
+
+qint64 QueryView::writeInsert(const Row& values, const QVector<bool>& set)
+{
+    const qint64 baseKey = m_base.insert(toBase(values), baseMask(set));
+    QStringList all;
+    for (const FieldInfo& f : m_base.fields())
+        all.append(f.name);
+    m_rows.append(fromBase(m_base.read(baseKey, all)));
+    return m_rows.size() - 1;
+}
+
+void QueryView::writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed)
+{
+    const qint64 baseKey = convert::toWhole(m_rows[key][m_keyField], Kind::Counter, QString());
+    m_base.update(baseKey, toBase(values), baseMask(changed));
+    QStringList all;
+    for (const FieldInfo& f : m_base.fields())
+        all.append(f.name);
+    m_rows[key] = fromBase(m_base.read(baseKey, all));
+}
+
+void QueryView::writeDelete(qint64 key)
+{
+    m_base.remove(convert::toWhole(m_rows[key][m_keyField], Kind::Counter, QString()));
+}
+
+bool QueryView::locate(const QString& field, const QVariant& value, int options)
+{
+    checkOpen();
+    const int f = fieldIndex(field);
+    if (f < 0)
+        fail(QStringLiteral("%1: Field '%2' not found").arg(name(), field));
+    const Qt::CaseSensitivity cs =
+        (options & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const QString wanted = value.toString();
+    const QVector<qint64>& order = keys();
+    for (int pos = 0; pos < order.size(); ++pos) {
+        const QVariant v = m_rows[order[pos]][f];
+        if (v.isNull())
+            continue;
+        const QString have = convert::toText(v, fieldInfo(f).kind);
+        const bool match = (options & PartialKey) ? have.startsWith(wanted, cs)
+                                                  : have.compare(wanted, cs) == 0;
+        if (match && !(wanted.isEmpty() && have.isEmpty())) {
+            goToPosition(pos);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace corvane

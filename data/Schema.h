@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The one description of Corvane's three databases: tables, fields in their order, kinds and
+// indexes. The database tool creates files from it and checks files against it; the program
+// itself never creates a table and reads the field kinds from the file it opens.
+namespace corvane::schema {
+
+enum class Kind {
+    Counter,  // assigned by the database when a row is added; the table's key
+    Whole,    // whole number
+    Decimal,  // decimal number
+    Text,     // short text
+    LongText, // multi-line text without a short length limit
+    YesNo,    // Boolean
+};
+
+struct FieldDef
+{
+    QString name;
+    Kind kind;
+    bool noCase = false; // text compared without regard to letter case (indexed text)
+};
+
+struct IndexDef
+{
+    QString name;
+    QStringList fields;
+    bool unique = false;
+};
+
+struct TableDef
+{
+    QString name;
+    QList<FieldDef> fields;
+    QList<IndexDef> indexes;
+
+    QStringList fieldNames() const;
+    int fieldIndex(const QString& name) const; // any letter case; -1 when missing
+};
+
+struct DatabaseDef
+{
+    QString fileName; // the file name the program looks for
+    QList<TableDef> tables;
+
+    const TableDef* table(const QString& name) const; // any letter case
+};
+
+// The declared SQL type of a kind; reading a file back maps declared types to kinds with
+// kindOfDeclaredType, so the two stay in step.
+QString declaredType(Kind kind);
+Kind kindOfDeclaredType(const QString& declared, bool primaryKey);
+
+// CREATE TABLE and CREATE INDEX statements for one table.
+QStringList createStatements(const TableDef& table);
+
+const DatabaseDef& toolListDatabase(); // corvane2000.mdb: Programs, Tool8, FixtureRpt, ToolRpt
+const DatabaseDef& settingsDatabase(); // settings.mdb: grid1, grid2, picklist
+const DatabaseDef& libraryDatabase();  // ToolLibrary.mdb: tools
+
+const TableDef& programsTable();
+const TableDef& tool8Table();
+
+// The fields the Settings window offers pick lists for, in its order.
+const QStringList& pickListFields();
+
+} // namespace corvane::schema

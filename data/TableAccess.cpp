@@ -1,0 +1,154 @@
+#include "data/TableAccess.h"
+
+#include "data/Connection.h"
+#include "data/DataError.h"
+
+#include <QSqlQuery>
+
+namespace corvane {
+
+using schema::Kind;
+
+TableAccess::TableAccess(Connection* connection, const QString& table) : m_connection(connection)
+{
+    m_table = connection->tableName(table);
+    QStringList select;
+    for (const Connection::Column& c : connection->columns(m_table)) {
+        m_fields.append({c.name, c.kind, c.name});
+        if (c.primaryKey && c.kind == Kind::Counter && m_keyColumn.isEmpty())
+            m_keyColumn = quote(c.name);
+        select.append(quote(c.name));
+    }
+    if (m_keyColumn.isEmpty())
+        m_keyColumn = QStringLiteral("rowid");
+    m_selectList = select.join(QLatin1String(", "));
+}
+
+QString TableAccess::quote(const QString& identifier)
+{
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+void TableAccess::fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>& into) const
+{
+    if (keys.isEmpty())
+        return;
+    QStringList list;
+    list.reserve(keys.size());
+    for (qint64 k : keys)
+        list.append(QString::number(k));
+    QSqlQuery q(m_connection->database());
+    q.setForwardOnly(true);
+    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                            .arg(m_keyColumn, m_selectList, quote(m_table),
+                                 list.join(QLatin1Char(',')));
+    if (!q.exec(sql))
+        throw DataError(QStringLiteral("Reading the table %1 failed: %2")
+                            .arg(m_table, sqlErrorText(q)));
+    const int n = m_fields.size();
+    while (q.next()) {
+        Dataset::Row row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = q.value(i + 1);
+        into.insert(q.value(0).toLongLong(), row);
+    }
+}
+
+Dataset::Row TableAccess::read(qint64 key, const QStringList& columns) const
+{
+    QStringList cols;
+    for (const QString& c : columns)
+        cols.append(quote(c));
+    QSqlQuery q(m_connection->database());
+    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                  .arg(cols.join(QLatin1String(", ")), quote(m_table), m_keyColumn));
+    q.addBindValue(key);
+    Dataset::Row row(columns.size());
+    if (q.exec() && q.next())
+        for (int i = 0; i < columns.size(); ++i)
+            row[i] = q.value(i);
+    return row;
+}
+
+QVariant TableAccess::bindable(int field, const QVariant& v) const
+{
+    if (v.isNull())
+        return QVariant();
+    switch (m_fields[field].kind) {
+    case Kind::Counter:
+    case Kind::Whole: return convert::toWhole(v, Kind::Whole, m_fields[field].name);
+    case Kind::Decimal: return convert::toDecimal(v, Kind::Decimal, m_fields[field].name);
+    case Kind::YesNo: return convert::toYesNo(v, Kind::YesNo) ? 1 : 0;
+    case Kind::Text:
+    case Kind::LongText: break;
+    }
+    return v.toString();
+}
+
+qint64 TableAccess::insert(const Dataset::Row& values, const QVector<bool>& set) const
+{
+    QStringList cols, marks;
+    QVariantList binds;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].kind == Kind::Counter || (!set.value(i) && values.value(i).isNull()))
+            continue;
+        cols.append(quote(m_fields[i].name));
+        marks.append(QStringLiteral("?"));
+        binds.append(bindable(i, values.value(i)));
+    }
+    QSqlQuery q(m_connection->database());
+    const QString sql = cols.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quote(m_table))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quote(m_table), cols.join(QLatin1String(", ")),
+                                       marks.join(QLatin1String(", ")));
+    q.prepare(sql);
+    for (const QVariant& b : std::as_const(binds))
+        q.addBindValue(b);
+    if (!q.exec())
+        throw DataError(QStringLiteral("The row could not be added to the table %1: %2")
+                            .arg(m_table, sqlErrorText(q)));
+    return q.lastInsertId().toLongLong();
+}
+
+void TableAccess::update(qint64 key, const Dataset::Row& values,
+                         const QVector<bool>& changed) const
+{
+    QStringList sets;
+    QVariantList binds;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (!changed.value(i) || m_fields[i].kind == Kind::Counter)
+            continue;
+        sets.append(quote(m_fields[i].name) + QLatin1String(" = ?"));
+        binds.append(bindable(i, values.value(i)));
+    }
+    if (sets.isEmpty())
+        return;
+    QSqlQuery q(m_connection->database());
+    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                  .arg(quote(m_table), sets.join(QLatin1String(", ")), m_keyColumn));
+    for (const QVariant& b : std::as_const(binds))
+        q.addBindValue(b);
+    q.addBindValue(key);
+    if (!q.exec())
+        throw DataError(QStringLiteral("The row could not be saved in the table %1: %2")
+                            .arg(m_table, sqlErrorText(q)));
+    if (q.numRowsAffected() == 0)
+        throw DataError(QStringLiteral("The row could not be saved: it was deleted from the "
+                                       "table %1 elsewhere.")
+                            .arg(m_table));
+}
+
+void TableAccess::remove(qint64 key) const
+{
+    QSqlQuery q(m_connection->database());
+    q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quote(m_table), m_keyColumn));
+    q.addBindValue(key);
+    if (!q.exec())
+        throw DataError(QStringLiteral("The row could not be deleted from the table %1: %2")
+                            .arg(m_table, sqlErrorText(q)));
+}
+
+} // namespace corvane

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "data/Dataset.h"
+
+#include <QString>
+
+namespace corvane {
+
+class Connection;
+
+// Reading and writing the rows of one table by key: what table and detail views share, and what
+// an editable query writes through. The key is the table's counter, or the engine's row id for a
+// table without one.
+class TableAccess
+{
+public:
+    TableAccess() = default;
+    TableAccess(Connection* connection, const QString& table);
+
+    const QString& table() const { return m_table; }
+    const QString& keyColumn() const { return m_keyColumn; } // quoted, ready for SQL
+    QVector<FieldInfo> fields() const { return m_fields; }
+
+    void fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>& into) const;
+    qint64 insert(const Dataset::Row& values, const QVector<bool>& set) const;
+    void update(qint64 key, const Dataset::Row& values, const QVector<bool>& changed) const;
+    void remove(qint64 key) const;
+
+    // Reading the values of columns named by `columns` (base column names) for one key.
+    Dataset::Row read(qint64 key, const QStringList& columns) const;
+
+    static QString quote(const QString& identifier);
+
+private:
+    QVariant bindable(int field, const QVariant& v) const;
+
+    Connection* m_connection = nullptr;
+    QString m_table;
+    QString m_keyColumn;
+    QVector<FieldInfo> m_fields;
+    QString m_selectList;
+};
+
+} // namespace corvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/Dataset.h"
+#include "data/TableAccess.h"
+
+namespace corvane {
+
+// The rows of one table, in the order of a named index or, without one, in stored order.
+class TableView : public Dataset
+{
+    Q_OBJECT
+public:
+    TableView(Connection* connection, const QString& name, QObject* parent = nullptr);
+
+    void setTableName(const QString& table) { m_tableName = table; }
+    const QString& tableName() const { return m_tableName; }
+    void setIndexName(const QString& index) { m_indexName = index; }
+    const QString& indexName() const { return m_indexName; }
+    // Deletes refused without a message (layout tables).
+    void setRefuseDeletes(bool refuse) { m_refuseDeletes = refuse; }
+
+    bool findNearest(const QVariantList& values) override;
+    bool locate(const QString& field, const QVariant& value, int options) override;
+
+protected:
+    QVector<FieldInfo> loadFields() override;
+    QVector<qint64> loadKeys() override;
+    void fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into) override;
+    qint64 writeInsert(const Row& values, const QVector<bool>& set) override;
+    void writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed) override;
+    void writeDelete(qint64 key) override;
+    bool canModify() const override { return true; }
+    bool refusesDeletes() const override { return m_refuseDeletes; }
+
+    // The first row, in the order of `columns`, whose values are at least `values`; -1 for none.
+    qint64 nearestKey(const QStringList& columns, const QVariantList& values) const;
+
+    TableAccess m_access;
+
+private:
+    QString m_tableName;
+    QString m_indexName;
+    QStringList m_orderColumns;
+    bool m_refuseDeletes = false;
+};
+
+} // namespace corvane

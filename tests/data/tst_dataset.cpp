@@ -1,0 +1,556 @@
+// The data layer against real database files made by the database tool.
+#include "common/TestSupport.h"
+#include "data/Connection.h"
+#include "data/CorvaneDataModule1.h"
+#include "data/DataError.h"
+#include "data/QueryView.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+QString errorOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const DataError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+QStringList column(Dataset& ds, const QString& field)
+{
+    QStringList out;
+    const int keep = ds.recNo();
+    for (int i = 0; i < ds.recordCount(); ++i)
+        out.append(ds.displayValue(i, ds.fieldIndex(field)).toString());
+    Q_UNUSED(keep);
+    return out;
+}
+
+} // namespace
+
+class TestDataset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusesFilesThatAreNoDatabase_data();
+    void refusesFilesThatAreNoDatabase();
+    void missingFileAndOpenConnection();
+    void cursorMovesAndEndFlags();
+    void emptyView();
+    void insertEditSaveCancel();
+    void savingAPendingChangeBeforeInsert();
+    void deleteRules();
+    void beforeDeleteAbortCancelsSilently();
+    void fieldConversions_data();
+    void fieldConversions();
+    void badNumberKeepsRowInEditing();
+    void fieldsByNameAndPosition();
+    void bookmarkSurvivesReread();
+    void findNearest();
+    void locateOnTableAndQuery();
+    void hookOrder();
+    void detailFollowsMaster();
+    void detailSavesBeforeMasterMoves();
+    void detailOfNewMasterRow();
+    void queryViewEditsItsTable();
+    void queryViewRefusesWhatChangesData_data();
+    void queryViewRefusesWhatChangesData();
+    void layoutViewRefusesDeletes();
+};
+
+void TestDataset::refusesFilesThatAreNoDatabase_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("realFile");
+
+    QTest::newRow("zero bytes") << QByteArray() << "is empty" << QString();
+    QTest::newRow("text file") << QByteArray("P_ID;P_PART_NUMBER\n1;A100\n")
+                               << "is not a Corvane database" << QString();
+    QTest::newRow("truncated database") << QByteArray() << "damaged" << QStringLiteral("*truncate");
+    QTest::newRow("Access 97 file") << QByteArray() << "Microsoft Access database"
+                                    << QStringLiteral("nwind.mdb");
+    QTest::newRow("Access 2007 file") << QByteArray() << "import-mdb"
+                                      << QStringLiteral("ASampleDatabase.accdb");
+}
+
+void TestDataset::refusesFilesThatAreNoDatabase()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    QFETCH(QString, realFile);
+
+    TempShop shop;
+    const QString path = shop.file(QStringLiteral("bad.mdb"));
+    if (realFile == QLatin1String("*truncate")) {
+        shop.addTools(shop.addProgram(QStringLiteral("A1")), {1, 2, 3});
+        content = fileBytes(shop.toolList());
+        content.truncate(content.size() - 1024 - 100);
+    } else if (!realFile.isEmpty()) {
+        content = fileBytes(testDataFile(realFile));
+        QVERIFY2(!content.isEmpty(), "shared test data is missing");
+    }
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const QString message = errorOf([&] { TDataModule1 dm(path, nullptr); });
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QVERIFY2(message.contains(QLatin1String("bad.mdb")), qPrintable(message));
+    QCOMPARE(fileBytes(path), content);
+}
+
+void TestDataset::missingFileAndOpenConnection()
+{
+    TempShop shop;
+    QVERIFY(errorOf([&] { TDataModule1 dm(shop.file("none.mdb"), nullptr); })
+                .contains(QLatin1String("Could not find file")));
+    QVERIFY(!QFile::exists(shop.file("none.mdb"))); // never created
+
+    TDataModule1 dm(shop.toolList(), nullptr);
+    QVERIFY(!errorOf([&] { dm.DAODatabase1.setDatabaseName(shop.file("x.mdb")); }).isEmpty());
+    QCOMPARE(dm.DAODatabase1.databaseName(), shop.toolList());
+}
+
+void TestDataset::cursorMovesAndEndFlags()
+{
+    TempShop shop;
+    for (const char* p : {"C300", "a100", "B200"})
+        shop.addProgram(QString::fromLatin1(p));
+    TDataModule1 dm(shop.toolList(), nullptr);
+    Dataset& t = dm.Table1;
+
+    QCOMPARE(t.recordCount(), 3);
+    QCOMPARE(column(t, "P_PART_NUMBER"), QStringList({"a100", "B200", "C300"}));
+    QCOMPARE(t.recNo(), 0);
+    QStringList walked;
+    for (t.first(); !t.eof(); t.next())
+        walked << t.fieldByName("p_part_number").asString();
+    QCOMPARE(walked, QStringList({"a100", "B200", "C300"}));
+    QCOMPARE(t.recNo(), 2); // the end flag leaves the cursor on the last row
+    t.next();
+    QVERIFY(t.eof());
+    t.prior();
+    QCOMPARE(t.recNo(), 1);
+    QVERIFY(!t.eof() && !t.bof());
+    t.first();
+    QVERIFY(t.bof());
+    t.prior();
+    QCOMPARE(t.recNo(), 0);
+    t.last();
+    QVERIFY(t.eof());
+    QCOMPARE(t.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("C300"));
+}
+
+void TestDataset::emptyView()
+{
+    TempShop shop;
+    TDataModule1 dm(shop.toolList(), nullptr);
+    QCOMPARE(dm.Table1.recordCount(), 0);
+    QVERIFY(dm.Table1.eof() && dm.Table1.bof());
+    QCOMPARE(dm.Table1.fieldByName("P_PART_NUMBER").asString(), QString());
+    QCOMPARE(dm.Table2.recordCount(), 0);
+    QCOMPARE(errorOf([&] { dm.Table1.remove(); }),
+             QStringLiteral("Cannot perform this operation on an empty dataset"));
+    // Editing an empty view starts a new row.
+    dm.Table1.edit();
+    QCOMPARE(dm.Table1.state(), Dataset::State::Insert);
+}
+
+void TestDataset::insertEditSaveCancel()
+{
+    TempShop shop;
+    shop.addProgram("B200");
+    TDataModule1 dm(shop.toolList(), nullptr);
+    TableView& t = dm.Table1;
+
+    t.insert();
+    QCOMPARE(t.recordCount(), 1);
+    QCOMPARE(t.displayCount(), 2);
+    t.fieldByName("P_PART_NUMBER").setAsString("A100");
+    t.fieldByName("P_NUM_PARTS").setAsInteger(250);
+    t.post();
+    QCOMPARE(t.state(), Dataset::State::Browse);
+    const qint64 id = t.fieldByName("P_ID").asInteger(); // the counter, right after saving
+    QVERIFY(id > 0);
+    QCOMPARE(queryValue(shop.toolList(), "SELECT P_NUM_PARTS FROM Programs WHERE P_ID = ?", {id}),
+             QVariant(250));
+    QCOMPARE(t.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("A100")); // stays current
+
+    t.edit();
+    t.fieldByName("P_OPERATION").setAsString("20");
+    t.cancel();
+    QCOMPARE(t.fieldByName("P_OPERATION").asString(), QString());
+    t.insert();
+    t.fieldByName("P_PART_NUMBER").setAsString("dropped");
+    t.cancel();
+    QCOMPARE(t.recordCount(), 2);
+    QCOMPARE(queryValue(shop.toolList(), "SELECT count(*) FROM Programs").toInt(), 2);
+
+    // Writing empty text empties the field.
+    t.edit();
+    t.fieldByName("P_NUM_PARTS").setAsString("");
+    t.post();
+    QVERIFY(queryValue(shop.toolList(), "SELECT P_NUM_PARTS FROM Programs WHERE P_ID = ?", {id})
+                .isNull());
+}
+
+void TestDataset::savingAPendingChangeBeforeInsert()
+{
+    TempShop shop;
+    shop.addProgram("A100");
+    TDataModule1 dm(shop.toolList(), nullptr);
+    dm.Table1.edit();
+    dm.Table1.fieldByName("P_CUSTOMER").setAsString("Acme");
+    dm.Table1.insert(); // saves the pending change first
+    QCOMPARE(queryValue(shop.toolList(), "SELECT P_CUSTOMER FROM Programs").toString(),
+             QStringLiteral("Acme"));
+    // An untouched new row is dropped when the cursor moves.
+    dm.Table1.first();
+    QCOMPARE(dm.Table1.recordCount(), 1);
+    QCOMPARE(dm.Table1.state(), Dataset::State::Browse);
+}
+
+void TestDataset::deleteRules()
+{
+    TempShop shop;
+    for (const char* p : {"A", "B", "C", "D"})
+        shop.addProgram(QString::fromLatin1(p));
+    TDataModule1 dm(shop.toolList(), nullptr);
+    TableView& t = dm.Table1;
+
+    t.setRecNo(1);
+    t.remove(); // B: the next row becomes current
+    QCOMPARE(t.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("C"));
+    t.last();
+    t.remove(); // D: the new last row becomes current
+    QCOMPARE(t.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("C"));
+    QCOMPARE(t.recNo(), 1);
+    t.insert();
+    t.remove(); // an unsaved new row is only discarded
+    QCOMPARE(t.recordCount(), 2);
+    QCOMPARE(queryColumn(shop.toolList(), "SELECT P_PART_NUMBER FROM Programs ORDER BY 1"),
+             QVariantList({"A", "C"}));
+}
+
+void TestDataset::beforeDeleteAbortCancelsSilently()
+{
+    TempShop shop;
+    shop.addProgram("A");
+    TDataModule1 dm(shop.toolList(), nullptr);
+    dm.Table1.hooks.beforeDelete = [](Dataset&) { throw Abort(); };
+    dm.Table1.remove();
+    QCOMPARE(dm.Table1.recordCount(), 1);
+    QCOMPARE(queryValue(shop.toolList(), "SELECT count(*) FROM Programs").toInt(), 1);
+}
+
+void TestDataset::fieldConversions_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("whole");
+    QTest::addColumn<double>("decimal");
+
+    QTest::newRow("decimal 2.5") << "S_NUMBER" << "2.5" << "2.5" << qint64(3) << 2.5;
+    QTest::newRow("decimal whole") << "S_NUMBER" << "4" << "4" << qint64(4) << 4.0;
+    QTest::newRow("decimal empty") << "S_NUMBER" << "" << "" << qint64(0) << 0.0;
+    QTest::newRow("decimal negative") << "S_NUMBER" << "-0.25" << "-0.25" << qint64(0) << -0.25;
+    QTest::newRow("whole") << "T_NUM_REQ" << "17" << "17" << qint64(17) << 17.0;
+    QTest::newRow("whole empty") << "T_NUM_REQ" << "" << "" << qint64(0) << 0.0;
+    QTest::newRow("text number") << "T_LIFE" << "120.5" << "120.5" << qint64(121) << 120.5;
+    QTest::newRow("text empty") << "T_LIFE" << "" << "" << qint64(0) << 0.0;
+    QTest::newRow("text with quotes")
+        << "T_DESCRIPT" << "1/2\" END MILL, 4FL" << "1/2\" END MILL, 4FL" << qint64(-1) << -1.0;
+}
+
+void TestDataset::fieldConversions()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, written);
+    QFETCH(QString, text);
+    QFETCH(qint64, whole);
+    QFETCH(double, decimal);
+
+    TempShop shop;
+    shop.addTools(shop.addProgram("A"), {1});
+    TDataModule1 dm(shop.toolList(), nullptr);
+    dm.Table2.edit();
+    dm.Table2.fieldByName(field.toLower()).setAsString(written);
+    dm.Table2.post();
+    dm.Table2.refresh();
+    Field f = dm.Table2.fieldByName(field);
+    QCOMPARE(f.asString(), text);
+    QCOMPARE(f.isNull(), written.isEmpty());
+    if (whole >= 0 || decimal >= 0) {
+        QCOMPARE(f.asInteger(), whole);
+        QCOMPARE(f.asFloat(), decimal);
+    }
+}
+
+void TestDataset::badNumberKeepsRowInEditing()
+{
+    TempShop shop;
+    shop.addTools(shop.addProgram("A"), {1});
+    TDataModule1 dm(shop.toolList(), nullptr);
+    dm.Table2.edit();
+    dm.Table2.fieldByName("T_DESCRIPT").setAsString("kept");
+    const QString message = errorOf([&] { dm.Table2.fieldByName("S_NUMBER").setAsString("2,x"); });
+    QVERIFY2(message.contains(QLatin1String("'2,x'")), qPrintable(message));
+    QVERIFY2(message.contains(QLatin1String("S_NUMBER")), qPrintable(message));
+    QCOMPARE(dm.Table2.state(), Dataset::State::Edit);
+    QCOMPARE(dm.Table2.fieldByName("T_DESCRIPT").asString(), QStringLiteral("kept"));
+    QCOMPARE(dm.Table2.fieldByName("S_NUMBER").asFloat(), 1.0);
+    QVERIFY(!errorOf([&] { dm.Table2.fieldByName("T_DESCRIPT").asInteger(); }).isEmpty());
+}
+
+void TestDataset::fieldsByNameAndPosition()
+{
+    TempShop shop;
+    shop.addProgram("A", "20");
+    TDataModule1 dm(shop.toolList(), nullptr);
+    QCOMPARE(dm.Table1.fieldCount(), 24);
+    QCOMPARE(dm.Table1.fieldNames().first(), QStringLiteral("P_ID"));
+    QCOMPARE(dm.Table1.fieldNames().last(), QStringLiteral("P_SET_DATA"));
+    QCOMPARE(dm.Table2.fieldCount(), 25);
+    QCOMPARE(dm.Table2.fieldNames().at(10), QStringLiteral("S_NUMBER"));
+    QCOMPARE(dm.Table1.field(2).asString(), QStringLiteral("20"));
+    QCOMPARE(dm.Table1.fieldByName("p_Operation").asString(), QStringLiteral("20"));
+    QCOMPARE(errorOf([&] { dm.Table1.fieldByName("P_NOPE"); }),
+             QStringLiteral("Table1: Field 'P_NOPE' not found"));
+}
+
+void TestDataset::bookmarkSurvivesReread()
+{
+    TempShop shop;
+    shop.addTools(shop.addProgram("A"), {1, 2, 3, 4});
+    TDataModule1 dm(shop.toolList(), nullptr);
+    dm.Table2.setRecNo(2);
+    const int mark = dm.Table2.bookmark();
+    dm.Table2.refresh();
+    QCOMPARE(dm.Table2.recNo(), 0); // a re-read stands on the first row
+    dm.Table2.gotoBookmark(mark);
+    QCOMPARE(dm.Table2.fieldByName("S_NUMBER").asFloat(), 3.0);
+    QVERIFY(!errorOf([&] { dm.Table2.gotoBookmark(4); }).isEmpty());
+}
+
+void TestDataset::findNearest()
+{
+    TempShop shop;
+    for (const char* p : {"B200", "a100", "7731-0045", "A100"})
+        shop.addProgram(QString::fromLatin1(p));
+    TDataModule1 dm(shop.toolList(), nullptr);
+    TableView& t = dm.Table1;
+    QVERIFY(t.findNearest({"A"}));
+    QCOMPARE(t.fieldByName("P_PART_NUMBER").asString().toUpper(), QStringLiteral("A100"));
+    QCOMPARE(t.recNo(), 1); // the first of the two equal part numbers
+    QVERIFY(t.findNearest({"b"}));
+    QCOMPARE(t.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("B200"));
+    QVERIFY(!t.findNearest({"ZZZ"})); // nothing that great: the position stays
+    QCOMPARE(t.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("B200"));
+
+    TableView unindexed(&dm.DAODatabase1, QStringLiteral("Table9"));
+    unindexed.setTableName("Tool8");
+    unindexed.open();
+    QCOMPARE(errorOf([&] { unindexed.findNearest({"1"}); }),
+             QStringLiteral("FindKey/FindNearest method requires an indexed table"));
+}
+
+void TestDataset::locateOnTableAndQuery()
+{
+    TempShop shop;
+    for (const char* p : {"B200", "A100", "C300"})
+        shop.addProgram(QString::fromLatin1(p), "10");
+    TDataModule1 dm(shop.toolList(), nullptr);
+    const int opts = Dataset::CaseInsensitive | Dataset::PartialKey;
+    QVERIFY(dm.Table1.locate("p_part_number", "b", opts));
+    QCOMPARE(dm.Table1.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("B200"));
+    QCOMPARE(errorOf([&] { dm.Table1.locate("P_OPERATION", "10", opts); }),
+             QStringLiteral("TDAOTable: Cannot perform locate record without an Index for "
+                            "field(s) [P_OPERATION]"));
+
+    QueryView q(&dm.DAODatabase1, QStringLiteral("Query"));
+    q.setSql("select * from Programs order by P_PART_NUMBER desc");
+    q.open();
+    QVERIFY(q.locate("P_PART_NUMBER", "a1", opts));
+    QCOMPARE(q.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("A100"));
+    QVERIFY(!q.locate("P_PART_NUMBER", "x", opts));
+    QCOMPARE(q.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("A100"));
+    QVERIFY(!q.locate("P_PART_NUMBER", "A*", opts)); // wildcards are ordinary characters
+}
+
+void TestDataset::hookOrder()
+{
+    TempShop shop;
+    shop.addTools(shop.addProgram("A"), {1, 2});
+    TDataModule1 dm(shop.toolList(), nullptr);
+    Dataset& t = dm.Table2;
+    QStringList log;
+    auto hook = [&log](const char* name) { return [&log, name](Dataset&) { log << name; }; };
+    t.hooks.beforeInsert = hook("beforeInsert");
+    t.hooks.afterInsert = hook("afterInsert");
+    t.hooks.beforePost = hook("beforePost");
+    t.hooks.afterPost = hook("afterPost");
+    t.hooks.beforeDelete = hook("beforeDelete");
+    t.hooks.afterDelete = hook("afterDelete");
+    t.hooks.beforeScroll = hook("beforeScroll");
+    t.hooks.afterScroll = hook("afterScroll");
+
+    t.next();
+    QCOMPARE(log, QStringList({"beforeScroll", "afterScroll"}));
+    log.clear();
+    t.insert();
+    QCOMPARE(log, QStringList({"beforeInsert", "beforeScroll", "afterInsert", "afterScroll"}));
+    log.clear();
+    t.fieldByName("T_NUMBER").setAsString("9");
+    t.post();
+    QCOMPARE(log, QStringList({"beforePost", "afterPost"}));
+    log.clear();
+    t.remove();
+    QCOMPARE(log, QStringList({"beforeDelete", "beforeScroll", "afterDelete", "afterScroll"}));
+    log.clear();
+    // Moving off an edited row saves it first.
+    t.edit();
+    t.fieldByName("T_NUMBER").setAsString("8");
+    t.first();
+    QCOMPARE(log, QStringList({"beforePost", "afterPost", "beforeScroll", "afterScroll"}));
+}
+
+void TestDataset::detailFollowsMaster()
+{
+    TempShop shop;
+    const qint64 a = shop.addProgram("A");
+    const qint64 b = shop.addProgram("B");
+    shop.addTools(a, {3, 1, 2});
+    shop.addTools(b, {1, 2, 3, 4, 5});
+    shop.addTools(999, {1}); // owned by no list: never shown
+    TDataModule1 dm(shop.toolList(), nullptr);
+    QCOMPARE(dm.Table2.recordCount(), 3);
+    QCOMPARE(column(dm.Table2, "S_NUMBER"), QStringList({"1", "2", "3"}));
+    dm.Table2.last();
+    dm.Table1.next();
+    QCOMPARE(dm.Table2.recordCount(), 5);
+    QCOMPARE(dm.Table2.recNo(), 0);
+    dm.Table1.next(); // past the end: same list, the detail keeps its place
+    QCOMPARE(dm.Table2.recordCount(), 5);
+}
+
+void TestDataset::detailSavesBeforeMasterMoves()
+{
+    TempShop shop;
+    const qint64 a = shop.addProgram("A");
+    shop.addProgram("B");
+    shop.addTools(a, {1});
+    TDataModule1 dm(shop.toolList(), nullptr);
+    dm.Table2.edit();
+    dm.Table2.fieldByName("T_DESCRIPT").setAsString("changed");
+    dm.Table1.next();
+    QCOMPARE(queryValue(shop.toolList(), "SELECT T_DESCRIPT FROM Tool8").toString(),
+             QStringLiteral("changed"));
+    QCOMPARE(dm.Table2.recordCount(), 0);
+}
+
+void TestDataset::detailOfNewMasterRow()
+{
+    TempShop shop;
+    shop.addTools(shop.addProgram("A"), {1, 2});
+    shop.addTools(0, {7});
+    TDataModule1 dm(shop.toolList(), nullptr);
+    QCOMPARE(dm.Table2.recordCount(), 2);
+    dm.Table1.insert(); // no P_ID yet: the rows linked to 0 show
+    QCOMPARE(dm.Table2.recordCount(), 1);
+    dm.Table1.fieldByName("P_PART_NUMBER").setAsString("N");
+    dm.Table1.post();
+    QCOMPARE(dm.Table2.recordCount(), 0);
+}
+
+void TestDataset::queryViewEditsItsTable()
+{
+    TempShop shop;
+    execSql(shop.library(), "INSERT INTO tools (t_descript, t_type) VALUES ('END MILL', 'EM')");
+    Connection c(QStringLiteral("Library"));
+    c.setDatabaseName(shop.library());
+    c.connect();
+    QueryView q(&c, QStringLiteral("DAOQuery1"));
+    q.setSql("select * from tools order by t_type");
+    q.open();
+    QVERIFY(q.isEditable());
+    q.edit();
+    q.fieldByName("T_DESCRIPT").setAsString("FACE MILL");
+    q.post();
+    QCOMPARE(queryValue(shop.library(), "SELECT t_descript FROM tools").toString(),
+             QStringLiteral("FACE MILL"));
+    q.insert();
+    q.fieldByName("t_type").setAsString("DR");
+    q.post();
+    QVERIFY(q.fieldByName("t_id").asInteger() > 1);
+    q.remove();
+    QCOMPARE(queryValue(shop.library(), "SELECT count(*) FROM tools").toInt(), 1);
+
+    QueryView joined(&c, QStringLiteral("Joined"));
+    joined.setSql("select t_type, count(*) as n from tools group by t_type");
+    joined.open();
+    QVERIFY(!joined.isEditable());
+    QCOMPARE(joined.fieldByName("n").asInteger(), 1);
+}
+
+void TestDataset::queryViewRefusesWhatChangesData_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("delete") << "delete from tools" << "return rows";
+    QTest::newRow("update") << "update tools set t_type = 'x'" << "return rows";
+    QTest::newRow("delete returning") << "delete from tools returning t_id" << "return rows";
+    QTest::newRow("drop") << "drop table tools" << "return rows";
+    QTest::newRow("two statements") << "select 1; delete from tools" << "one statement";
+    QTest::newRow("rejected") << "select * from nowhere" << "nowhere";
+}
+
+void TestDataset::queryViewRefusesWhatChangesData()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    TempShop shop;
+    execSql(shop.library(), "INSERT INTO tools (t_descript) VALUES ('END MILL')");
+    const QByteArray before = fileBytes(shop.library());
+    Connection c(QStringLiteral("Library"));
+    c.setDatabaseName(shop.library());
+    c.connect();
+    QueryView q(&c, QStringLiteral("DAOQuery1"));
+    q.setSql(sql);
+    const QString message = errorOf([&] { q.open(); });
+    QVERIFY2(message.contains(expected), qPrintable(message));
+    QVERIFY(!q.isOpen());
+    QCOMPARE(q.recordCount(), 0);
+    c.disconnect();
+    QCOMPARE(fileBytes(shop.library()), before);
+}
+
+void TestDataset::layoutViewRefusesDeletes()
+{
+    TempShop shop;
+    Connection c(QStringLiteral("DAODatabase2"));
+    c.setDatabaseName(shop.settings());
+    c.connect();
+    TableView grid1(&c, QStringLiteral("Table3"));
+    grid1.setTableName("grid1");
+    grid1.setRefuseDeletes(true);
+    grid1.open();
+    const int rows = grid1.recordCount();
+    QVERIFY(rows > 0);
+    grid1.remove();
+    QCOMPARE(grid1.recordCount(), rows);
+    QCOMPARE(queryValue(shop.settings(), "SELECT count(*) FROM grid1").toInt(), rows);
+}
+
+QTEST_GUILESS_MAIN(TestDataset)
+#include "tst_dataset.moc"

@@ -1,0 +1,168 @@
+#include "ui/DBGrid.h"
+
+#include "data/DataSource.h"
+#include "data/Dataset.h"
+#include "data/DataError.h"
+#include "ui/Guard.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace corvane::ui {
+
+DBGrid::DBGrid(DataSource* source, QWidget* parent)
+    : QTableView(parent), m_model(new DatasetModel(source, this))
+{
+    setModel(m_model);
+    setItemDelegate(new PickListDelegate(m_model, this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    setShowGrid(true);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(18);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_model->onError = [this](const QString& message) {
+        guarded(this, [&] { throw DataError(message); });
+    };
+    connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::followCursor);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns();
+        followCursor(dataset() ? dataset()->currentDisplayRow() : -1);
+    });
+    applyColumns();
+}
+
+void DBGrid::applyColumns()
+{
+    const QVector<GridColumn>& cols = m_model->columns();
+    for (int c = 0; c < cols.size(); ++c) {
+        setColumnHidden(c, !cols[c].visible);
+        if (cols[c].visible)
+            setColumnWidth(c, cols[c].width);
+    }
+}
+
+void DBGrid::followCursor(int row)
+{
+    if (m_following)
+        return;
+    m_following = true;
+    int column = currentIndex().isValid() ? currentIndex().column() : -1;
+    if (column < 0 || isColumnHidden(column)) {
+        column = -1;
+        for (int c = 0; c < m_model->columnCount() && column < 0; ++c)
+            if (!isColumnHidden(c))
+                column = c;
+    }
+    if (row >= 0 && row < m_model->rowCount() && column >= 0) {
+        const QModelIndex idx = m_model->index(row, column);
+        if (idx != currentIndex())
+            selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+        scrollTo(idx);
+    } else {
+        selectionModel()->clearCurrentIndex();
+    }
+    m_following = false;
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (m_following || !current.isValid() || !dataset() || !dataset()->isOpen())
+        return;
+    if (current.row() == dataset()->currentDisplayRow())
+        return;
+    const bool ok = guarded(this, [&] { dataset()->moveToDisplayRow(current.row()); });
+    if (!ok) // the row could not be left: stay on it
+        followCursor(dataset()->currentDisplayRow());
+}
+
+void DBGrid::mousePressEvent(QMouseEvent* event)
+{
+    emit touched();
+    QTableView::mousePressEvent(event);
+    const QModelIndex idx = indexAt(event->position().toPoint());
+    emit cellClicked(idx.isValid() ? idx.row() : -1, idx.isValid() ? idx.column() : -1);
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event)
+{
+    emit touched();
+    Dataset* ds = dataset();
+    if (ds && ds->isOpen() && state() != QAbstractItemView::EditingState) {
+        if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
+            guarded(this, [&] { ds->insert(); });
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
+            if (!confirmDelete || confirmDelete())
+                guarded(this, [&] { ds->remove(); });
+            return;
+        }
+        if (event->key() == Qt::Key_Escape && ds->isEditing()) {
+            guarded(this, [&] { ds->cancel(); });
+            return;
+        }
+        if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier &&
+            ds->currentDisplayRow() == m_model->rowCount() - 1 &&
+            !(ds->state() == Dataset::State::Insert && !ds->isModified())) {
+            // Past the last row a new row begins, as in any data grid.
+            guarded(this, [&] { ds->append(); });
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+PickListDelegate::PickListDelegate(DatasetModel* model, QObject* parent)
+    : QStyledItemDelegate(parent), m_model(model)
+{
+}
+
+QWidget* PickListDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    const QStringList& picks = m_model->columns().value(index.column()).pickList;
+    if (picks.isEmpty()) {
+        auto* edit = new QLineEdit(parent);
+        edit->setFrame(false);
+        return edit;
+    }
+    Q_UNUSED(option);
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->addItems(picks);
+    combo->setObjectName(QStringLiteral("PickList"));
+    return combo;
+}
+
+void PickListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        combo->setEditText(text);
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        edit->setText(text);
+}
+
+void PickListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
+        model->setData(index, combo->currentText(), Qt::EditRole);
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor))
+        model->setData(index, edit->text(), Qt::EditRole);
+}
+
+} // namespace corvane::ui

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "data/DatasetModel.h"
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <functional>
+
+namespace corvane {
+class DataSource;
+}
+
+namespace corvane::ui {
+
+// A data-aware grid: the rows of a view through its data source, its grid columns (titles,
+// widths, shown or hidden, read-only, pick lists), a row indicator, in-place editing with Tab
+// between cells, Insert for a new row and Ctrl+Delete to delete the current row. The grid's
+// current row is the view's cursor, both ways.
+class DBGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DBGrid(DataSource* source, QWidget* parent = nullptr);
+
+    DatasetModel* datasetModel() const { return m_model; }
+    Dataset* dataset() const { return m_model->dataset(); }
+
+    // Puts the model's columns into the view: widths and shown or hidden.
+    void applyColumns();
+
+    // Asked before Ctrl+Delete deletes; without it the row is deleted at once.
+    std::function<bool()> confirmDelete;
+
+signals:
+    void cellClicked(int row, int column);
+    void touched(); // a click or a key press in the grid
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void followCursor(int row);
+
+    DatasetModel* m_model;
+    bool m_following = false;
+};
+
+// The editor of a grid cell: a line edit, or an editable drop-down for a column with a pick
+// list (any other value can still be typed).
+class PickListDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit PickListDelegate(DatasetModel* model, QObject* parent = nullptr);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override;
+
+private:
+    DatasetModel* m_model;
+};
+
+} // namespace corvane::ui
