@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data/CorvaneTypes.h"
+
+namespace corvane {
+
+class Dataset;
+class TDataModule1;
+
+// The order of the tools of the current tool list (Table2): how a new row is linked and
+// numbered, the renumbering rules, Move Up, Move Down, Renumber Tools and what follows a
+// deletion. Plain code over the data module and the shared state, called by the tool grid's
+// hooks and the main window's commands; tests drive it without a screen.
+class ToolSequence
+{
+public:
+    ToolSequence(TDataModule1& dataModule, CorvaneTypes& state);
+    // Takes the rules off Table2 again when they were put on it.
+    ~ToolSequence();
+    ToolSequence(const ToolSequence&) = delete;
+    ToolSequence& operator=(const ToolSequence&) = delete;
+
+    // Puts the rules on Table2: before-insert, before-post, after-post, after-delete and
+    // after-scroll.
+    void installHooks();
+
+    // Grid2CellClick: the clicked row's S_NUMBER becomes CurrentToolNumber (0 when empty).
+    void gridCellClicked();
+
+    void renumberSequence(); // RenumberSequence
+    void moveUp();
+    void moveDown();
+    void renumberTools();
+
+private:
+    // The hooks on Table2.
+    void Table2BeforeInsert(Dataset& ds);
+    void Table2BeforePost(Dataset& ds);
+    void Table2AfterPost(Dataset& ds);
+    void Table2AfterDelete(Dataset& ds);
+    void Table2AfterScroll(Dataset& ds);
+
+    // Numbers the rows 1 ... n in the order they stand, one save per row, from the first row;
+    // the cursor ends on the last row.
+    void numberRowsInOrder();
+    // Move Up (direction -1) and Move Down (+1).
+    void move(int direction);
+
+    TDataModule1& m_dm;
+    CorvaneTypes& m_state;
+    bool m_hooksInstalled = false;
+};
+
+} // namespace corvane
