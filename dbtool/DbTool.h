@@ -1,0 +1,71 @@
+#pragma once
+
+#include "data/Schema.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QTextStream;
+
+// The library behind `corvane-db`: it makes, fills and checks the three database files. The
+// program never creates a database; tests and the benchmark make theirs with this code.
+namespace corvane::dbtool {
+
+// Makes one empty database file with the full schema of `def`. Fails with DataError when the
+// file exists already.
+void createDatabase(const QString& path, const schema::DatabaseDef& def);
+
+// Makes the three databases in `dir` (the folder is created when missing): empty tool lists, one
+// layout row per designed column in grid1 and grid2 (readable headings), sample pick lists, an
+// empty tool library.
+void createDatabases(const QString& dir);
+
+struct DemoOptions
+{
+    int lists = 40;      // tool lists
+    qint64 tools = -1;   // tool rows in all; -1: 5 to 30 per list
+    quint32 seed = 2026; // the same seed gives the same shop
+};
+
+// Fills the databases in `dir` (made by createDatabases when missing) with a believable machine
+// shop and a tool library of about 150 tools. `progress` gets 0..100.
+void fillDemo(const QString& dir, const DemoOptions& options,
+              const std::function<void(int percent)>& progress = {});
+
+// What is missing from or wrong in a file's schema, one line per problem; empty when the file
+// holds every table, field and index of the database it is named after.
+QStringList checkDatabase(const QString& path);
+
+// The database a file is named after (its file name compared without regard to letter case);
+// nullptr for any other name.
+const schema::DatabaseDef* databaseForFileName(const QString& path);
+
+// One row of a grid layout as createDatabases writes it; the rows stand in the order in which
+// the grid shows them.
+struct LayoutRow
+{
+    QString field;
+    QString heading;
+    int width = 100;
+};
+
+const QList<LayoutRow>& programGridLayout(); // grid1: one row per field of Programs but P_ID
+const QList<LayoutRow>& toolGridLayout();    // grid2: one row per field of Tool8 but S_COUNTER
+
+struct PickListEntry
+{
+    QString fieldName;
+    QString item;
+};
+
+// The pick-list entries createDatabases writes, in table order; the demo shop uses the same words.
+const QList<PickListEntry>& samplePickLists();
+
+// The command line of `corvane-db` (arguments without the program name): messages go to `out`,
+// errors and progress to `err`. Returns the exit code: 0 done, 1 problems found or a failure,
+// 2 wrong usage.
+int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+} // namespace corvane::dbtool
