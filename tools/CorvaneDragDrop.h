@@ -1,0 +1,95 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/DataSource.h"
+#include "data/QueryView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace corvane {
+
+class TDataModule1;
+class TForm9;
+struct CorvaneTypes;
+namespace ui {
+class DBGrid;
+}
+
+// The Tool Library window: the library database "ToolLibrary.mdb" in a grid, ordered by one of
+// four filter choices or by the statements of the eight query buttons, a find box on the tool
+// description, in-place editing of library rows, and "Add to Tool List", which appends the
+// current library tool to the tool list that is current in the main window (Table2 of the data
+// module). Made once at start-up; closing it only hides it.
+class TForm5 : public QWidget
+{
+    Q_OBJECT
+public:
+    // Opens "ToolLibrary.mdb" from the working directory (found without regard to letter case)
+    // and the query "select * from tools"; throws DataError when it cannot.
+    TForm5(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent = nullptr);
+    ~TForm5() override;
+
+    // The filter choices and their statements.
+    enum class Filter { Type, Size, Description, None };
+    static QString filterStatement(Filter filter);
+
+    Connection LibraryDatabase{QStringLiteral("LibraryDatabase")};
+    QueryView DAOQuery1{&LibraryDatabase, QStringLiteral("DAOQuery1")};
+    DataSource LibrarySource{&DAOQuery1};
+
+    ui::DBGrid* grid() const { return m_grid; }
+    QLineEdit* findEdit() const { return m_find; }
+    QRadioButton* filterButton(Filter filter) const;
+    QToolButton* queryButton(int number) const; // 1 to 8
+    QPushButton* addToToolListButton() const { return m_add; }
+    QPushButton* closeButton() const { return m_close; }
+
+    // The editor of the query buttons' statements. The main window hands in the one it made;
+    // without it the window makes its own the first time it is needed.
+    void setSqlEditor(TForm9* editor);
+    TForm9* sqlEditor();
+
+    // Runs a statement against the library: nothing happens when it is the statement already
+    // shown; otherwise the query is closed, takes the statement and is opened again, with the
+    // cursor on the first row. A failure leaves the query closed and the grid empty, and is
+    // thrown (DataError).
+    void runStatement(const QString& sql);
+
+    // The command handlers.
+    void FilterClick(Filter filter);
+    void FindChange(const QString& text);
+    void AddToToolListClick();
+    void TeThemeSpeedButtonClick(int number);
+    // A mouse release over query button `number`: Ctrl counts only when it is the one key held
+    // and no other mouse button is down.
+    void TeThemeSpeedButtonMouseUp(int number, Qt::KeyboardModifiers keys,
+                                   Qt::MouseButtons buttonsDown);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void buildWindow();
+    void designColumns();
+
+    TDataModule1& m_dm;
+    CorvaneTypes& m_state;
+    QPointer<TForm9> m_editor;
+
+    ui::DBGrid* m_grid = nullptr;
+    QButtonGroup* m_filters = nullptr;
+    QLineEdit* m_find = nullptr;
+    QList<QToolButton*> m_queryButtons;
+    QPushButton* m_add = nullptr;
+    QPushButton* m_close = nullptr;
+};
+
+} // namespace corvane
