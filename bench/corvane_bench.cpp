@@ -199,22 +199,31 @@ int main(int argc, char* argv[])
         });
         report("change_tool_list", moveOurs, moveRaw);
 
-        // Find nearest, as a search keystroke does.
+        // Find nearest, as a search keystroke does: the list found and its tools.
         QStringList probes;
         for (int i = 0; i < 101; ++i) {
             dm.Table1.setRecNo(int(rng.bounded(count)));
             probes << dm.Table1.fieldByName(QStringLiteral("P_PART_NUMBER")).asString().left(4);
         }
         k = 0;
-        const double findOurs =
-            medianMs(101, [&] { dm.Table1.findNearest({probes[int(k++ % probes.size())]}); });
+        const double findOurs = medianMs(101, [&] {
+            dm.Table1.findNearest({probes[int(k++ % probes.size())]});
+            readTools(dm);
+        });
         k = 0;
         sqlite3_stmt* nearest = raw.prepare("SELECT P_ID FROM Programs WHERE P_PART_NUMBER >= ? "
                                             "ORDER BY P_PART_NUMBER, P_ID LIMIT 1");
         const double findRaw = medianMs(101, [&] {
             const QByteArray p = probes[int(k++ % probes.size())].toUtf8();
             sqlite3_bind_text(nearest, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
-            Raw::drain(nearest);
+            qint64 id = -1;
+            if (sqlite3_step(nearest) == SQLITE_ROW)
+                id = sqlite3_column_int64(nearest, 0);
+            sqlite3_reset(nearest);
+            sqlite3_bind_int64(program, 1, id);
+            Raw::drain(program);
+            sqlite3_bind_int64(toolsOf, 1, id);
+            Raw::drain(toolsOf);
         });
         report("find_nearest", findOurs, findRaw);
 
@@ -223,16 +232,26 @@ int main(int argc, char* argv[])
         const double locateOurs = medianMs(101, [&] {
             dm.Table1.locate(QStringLiteral("P_PART_NUMBER"), probes[int(k++ % probes.size())],
                              Dataset::CaseInsensitive | Dataset::PartialKey);
+            readTools(dm);
         });
         report("locate", locateOurs, findRaw);
 
-        // Row count.
-        const double countOurs = medianMs(11, [&] { dm.Table1.refresh(); (void)dm.Table1.recordCount(); });
+        // Row count: the view keeps it; raw SQL counts.
         sqlite3_stmt* counted = raw.prepare("SELECT count(*) FROM Programs");
-        const double countRaw = medianMs(11, [&] { Raw::drain(counted); });
-        report("row_count_reread", countOurs, countRaw);
-        const double countCached = medianMs(101, [&] { (void)dm.Table1.recordCount(); });
-        report("row_count", countCached, countRaw);
+        const double countOurs = medianMs(101, [&] { (void)dm.Table1.recordCount(); });
+        const double countRaw = medianMs(101, [&] { Raw::drain(counted); });
+        report("row_count", countOurs, countRaw);
+
+        // Re-reading the list of tool lists.
+        const double rereadOurs = medianMs(11, [&] { dm.Table1.refresh(); });
+        const double rereadRaw = medianMs(11, [&] {
+            while (sqlite3_step(keys) == SQLITE_ROW)
+                sqlite3_column_int64(keys, 0);
+            sqlite3_reset(keys);
+            sqlite3_bind_int64(toolsOf, 1, ids.front());
+            Raw::drain(toolsOf);
+        });
+        report("reread", rereadOurs, rereadRaw);
 
         for (sqlite3_stmt* s : {keys, toolsOf, program, nearest, counted})
             sqlite3_finalize(s);

@@ -19,7 +19,10 @@ namespace {
 
 std::atomic<int> connectionSerial{0};
 
-QString displayPath(const QString& path) { return QDir::toNativeSeparators(path); }
+QString displayPath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 } // namespace
 
@@ -27,8 +30,7 @@ QString sqlErrorText(const QSqlQuery& q)
 {
     const QSqlError e = q.lastError();
     QString text = e.databaseText();
-    if (text.isEmpty())
-        text = e.text();
+    if (text.isEmpty()) text = e.text();
     return text;
 }
 
@@ -74,21 +76,20 @@ void Connection::checkFile(const QString& path)
                                        "\"corvane-db import-mdb\".")
                             .arg(displayPath(path)));
     if (!head.startsWith(QByteArray("SQLite format 3\0", 16)) || head.size() < 100)
-        throw DataError(QStringLiteral("The file '%1' is not a Corvane database.")
-                            .arg(displayPath(path)));
+        throw DataError(
+            QStringLiteral("The file '%1' is not a Corvane database.").arg(displayPath(path)));
     // The header gives the page size and, when it is current, the number of pages: a file shorter
     // than that has lost its end.
     const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
     quint32 pageSize = qFromBigEndian<quint16>(bytes + 16);
-    if (pageSize == 1)
-        pageSize = 65536;
+    if (pageSize == 1) pageSize = 65536;
     const quint32 pages = qFromBigEndian<quint32>(bytes + 28);
     const quint32 changeCounter = qFromBigEndian<quint32>(bytes + 24);
     const quint32 validFor = qFromBigEndian<quint32>(bytes + 92);
     const bool badPageSize = pageSize < 512 || (pageSize & (pageSize - 1)) != 0;
-    const bool truncated = !badPageSize && ((size % pageSize) != 0 ||
-                                           (pages != 0 && changeCounter == validFor &&
-                                            quint64(size) < quint64(pages) * pageSize));
+    const bool truncated =
+        !badPageSize && ((size % pageSize) != 0 || (pages != 0 && changeCounter == validFor &&
+                                                    quint64(size) < quint64(pages) * pageSize));
     if (badPageSize || truncated)
         throw DataError(QStringLiteral("The database '%1' is damaged (the file is incomplete) and "
                                        "cannot be opened.")
@@ -97,8 +98,7 @@ void Connection::checkFile(const QString& path)
 
 void Connection::connect()
 {
-    if (m_connected)
-        return;
+    if (m_connected) return;
     checkFile(m_path);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_sqlName);
@@ -118,11 +118,9 @@ void Connection::connect()
         if (ok && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
             q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
             ok = q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        if (ok)
-            ok = q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        if (ok) ok = q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
         if (!ok) {
-            if (failure.isEmpty())
-                failure = sqlErrorText(q);
+            if (failure.isEmpty()) failure = sqlErrorText(q);
             q = QSqlQuery();
             db.close();
             db = QSqlDatabase();
@@ -137,8 +135,7 @@ void Connection::connect()
 
 void Connection::disconnect()
 {
-    if (!m_connected)
-        return;
+    if (!m_connected) return;
     for (Dataset* ds : std::as_const(m_datasets))
         ds->close();
     m_tables.clear();
@@ -160,16 +157,14 @@ QSqlDatabase Connection::database() const
 sqlite3* Connection::handle() const
 {
     const QVariant h = database().driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
     return *static_cast<sqlite3* const*>(h.constData());
 }
 
 Connection::TableInfo& Connection::tableInfo(const QString& table)
 {
     for (TableInfo& t : m_tables)
-        if (t.name.compare(table, Qt::CaseInsensitive) == 0)
-            return t;
+        if (t.name.compare(table, Qt::CaseInsensitive) == 0) return t;
     QSqlQuery q(database());
     q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND "
                              "name = ? COLLATE NOCASE"));
@@ -182,8 +177,8 @@ Connection::TableInfo& Connection::tableInfo(const QString& table)
     q.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(info.name));
     while (q.next()) {
         const bool pk = q.value(5).toInt() > 0;
-        info.columns.append({q.value(1).toString(),
-                             schema::kindOfDeclaredType(q.value(2).toString(), pk), pk});
+        info.columns.append(
+            {q.value(1).toString(), schema::kindOfDeclaredType(q.value(2).toString(), pk), pk});
     }
     m_tables.append(info);
     return m_tables.last();
@@ -194,7 +189,10 @@ const QList<Connection::Column>& Connection::columns(const QString& table)
     return tableInfo(table).columns;
 }
 
-QString Connection::tableName(const QString& table) { return tableInfo(table).name; }
+QString Connection::tableName(const QString& table)
+{
+    return tableInfo(table).name;
+}
 
 const QList<Connection::Index>& Connection::indexes(const QString& table)
 {
@@ -220,10 +218,12 @@ const QList<Connection::Index>& Connection::indexes(const QString& table)
 
 void Connection::attach(Dataset* ds)
 {
-    if (!m_datasets.contains(ds))
-        m_datasets.append(ds);
+    if (!m_datasets.contains(ds)) m_datasets.append(ds);
 }
 
-void Connection::detach(Dataset* ds) { m_datasets.removeAll(ds); }
+void Connection::detach(Dataset* ds)
+{
+    m_datasets.removeAll(ds);
+}
 
 } // namespace corvane

@@ -8,8 +8,7 @@ DataSource::DataSource(Dataset* dataset, QObject* parent) : QObject(parent), m_d
 
 void DataSource::setDataset(Dataset* dataset)
 {
-    if (m_dataset == dataset)
-        return;
+    if (m_dataset == dataset) return;
     m_dataset = dataset;
     emit datasetChanged(dataset);
 }

@@ -10,24 +10,24 @@ namespace corvane {
 
 namespace {
 constexpr int kCacheLimit = 4096; // rows kept in memory per view
-constexpr int kPageBefore = 32;   // rows fetched around a missing one
-constexpr int kPageAfter = 96;
+constexpr int kPage = 48;         // rows fetched ahead while the cursor or a grid scrolls
+constexpr int kJumpBefore = 4;    // rows fetched around a row reached by a jump
+constexpr int kJumpAfter = 12;
+constexpr int kIndexKeysFrom = 1024; // views this long find a key's position through a hash
 } // namespace
 
 Dataset::Dataset(Connection* connection, const QString& name, QObject* parent)
     : QObject(parent), m_connection(connection), m_name(name)
 {
     setObjectName(name);
-    if (m_connection)
-        m_connection->attach(this);
+    if (m_connection) m_connection->attach(this);
 }
 
 Dataset::~Dataset()
 {
     for (DetailView* d : std::as_const(m_details))
         d->m_master = nullptr;
-    if (m_connection)
-        m_connection->detach(this);
+    if (m_connection) m_connection->detach(this);
 }
 
 void Dataset::fail(const QString& message) const
@@ -43,8 +43,7 @@ void Dataset::checkOpen() const
 
 void Dataset::setState(State s)
 {
-    if (m_state == s)
-        return;
+    if (m_state == s) return;
     m_state = s;
     emit stateChanged();
 }
@@ -53,13 +52,13 @@ void Dataset::setState(State s)
 
 void Dataset::open()
 {
-    if (isOpen())
-        return;
+    if (isOpen()) return;
     if (!m_connection || !m_connection->isConnected())
         fail(QStringLiteral("%1: The database is not open").arg(m_name));
     m_fields = loadFields();
     m_cache.clear();
     m_keys.clear();
+    m_positions.clear();
     m_state = State::Browse; // before loading: a failing load leaves the view closed below
     try {
         m_keys = loadKeys();
@@ -73,17 +72,17 @@ void Dataset::open()
     emit stateChanged();
     emit reset();
     notifyDetails();
-    if (hooks.afterScroll)
-        hooks.afterScroll(*this);
+    if (hooks.afterScroll) hooks.afterScroll(*this);
 }
 
 void Dataset::close()
 {
-    if (!isOpen())
-        return;
+    if (!isOpen()) return;
     m_state = State::Inactive;
     m_keys.clear();
+    m_positions.clear();
     m_cache.clear();
+    releaseStatements();
     m_buffer.clear();
     m_modified = false;
     m_insertPos = -1;
@@ -96,8 +95,9 @@ void Dataset::close()
 
 void Dataset::reloadKeys()
 {
-    m_keys = loadKeys();
     m_cache.clear();
+    m_positions.clear();
+    m_keys = loadKeys();
     m_pos = m_keys.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_keys.isEmpty();
@@ -111,39 +111,49 @@ void Dataset::refresh()
     checkBrowseMode();
     for (DetailView* d : std::as_const(m_details))
         d->checkBrowseMode();
-    if (hooks.beforeScroll)
-        hooks.beforeScroll(*this);
+    if (hooks.beforeScroll) hooks.beforeScroll(*this);
     reloadKeys();
     notifyDetails();
-    if (hooks.afterScroll)
-        hooks.afterScroll(*this);
+    if (hooks.afterScroll) hooks.afterScroll(*this);
 }
 
 // ---- cursor ----
 
-int Dataset::recordCount() const { return isOpen() ? int(m_keys.size()) : 0; }
+int Dataset::recordCount() const
+{
+    return isOpen() ? int(m_keys.size()) : 0;
+}
 
-int Dataset::recNo() const { return m_state == State::Insert ? m_insertPos : m_pos; }
+int Dataset::recNo() const
+{
+    return m_state == State::Insert ? m_insertPos : m_pos;
+}
 
 int Dataset::positionOfKey(qint64 key) const
 {
-    const auto it = std::find(m_keys.cbegin(), m_keys.cend(), key);
-    return it == m_keys.cend() ? -1 : int(it - m_keys.cbegin());
+    if (m_keys.size() < kIndexKeysFrom) {
+        const auto it = std::find(m_keys.cbegin(), m_keys.cend(), key);
+        return it == m_keys.cend() ? -1 : int(it - m_keys.cbegin());
+    }
+    // A long view keeps an index of its keys, made when first needed after a change.
+    if (m_positions.isEmpty()) {
+        m_positions.reserve(m_keys.size());
+        for (int i = 0; i < m_keys.size(); ++i)
+            m_positions.insert(m_keys[i], i);
+    }
+    return m_positions.value(key, -1);
 }
 
 void Dataset::scrollTo(int position, bool fireHooks)
 {
     for (DetailView* d : std::as_const(m_details))
         d->checkBrowseMode();
-    if (fireHooks && hooks.beforeScroll)
-        hooks.beforeScroll(*this);
+    if (fireHooks && hooks.beforeScroll) hooks.beforeScroll(*this);
     const bool moved = position != m_pos;
     m_pos = position;
-    if (moved)
-        emit currentChanged(m_pos);
+    if (moved) emit currentChanged(m_pos);
     notifyDetails();
-    if (fireHooks && hooks.afterScroll)
-        hooks.afterScroll(*this);
+    if (fireHooks && hooks.afterScroll) hooks.afterScroll(*this);
 }
 
 void Dataset::goToPosition(int position)
@@ -174,15 +184,20 @@ void Dataset::last()
     m_bof = m_keys.isEmpty();
 }
 
-void Dataset::next() { moveBy(1); }
-void Dataset::prior() { moveBy(-1); }
+void Dataset::next()
+{
+    moveBy(1);
+}
+void Dataset::prior()
+{
+    moveBy(-1);
+}
 
 void Dataset::moveBy(int distance)
 {
     checkOpen();
     checkBrowseMode();
-    if (distance == 0 || (distance > 0 && m_eof) || (distance < 0 && m_bof))
-        return;
+    if (distance == 0 || (distance > 0 && m_eof) || (distance < 0 && m_bof)) return;
     const int n = int(m_keys.size());
     if (n == 0) {
         m_bof = m_eof = true;
@@ -207,16 +222,14 @@ void Dataset::moveBy(int distance)
 void Dataset::setRecNo(int position)
 {
     checkOpen();
-    if (position == recNo() && m_state == State::Browse)
-        return;
+    if (position == recNo() && m_state == State::Browse) return;
     goToPosition(position);
 }
 
 void Dataset::moveToDisplayRow(int row)
 {
     checkOpen();
-    if (row == currentDisplayRow())
-        return;
+    if (row == currentDisplayRow()) return;
     if (m_state == State::Insert && row > m_insertPos && !m_modified)
         --row; // the untouched new row goes away, the rows below it move up
     goToPosition(row);
@@ -226,8 +239,7 @@ void Dataset::gotoBookmark(int bookmark)
 {
     checkOpen();
     checkBrowseMode();
-    if (bookmark < 0 || bookmark >= m_keys.size())
-        fail(QStringLiteral("Record not found"));
+    if (bookmark < 0 || bookmark >= m_keys.size()) fail(QStringLiteral("Record not found"));
     goToPosition(bookmark);
 }
 
@@ -237,16 +249,20 @@ const Dataset::Row& Dataset::storedRow(int position) const
 {
     const qint64 key = m_keys.at(position);
     auto it = m_cache.constFind(key);
-    if (it != m_cache.cend())
-        return *it;
-    if (m_cache.size() > kCacheLimit)
-        m_cache.clear();
+    if (it != m_cache.cend()) return *it;
+    if (m_cache.size() > kCacheLimit) m_cache.clear();
+    // Scrolling reads a page ahead in its direction; a jump reads only what a grid shows
+    // around the row.
+    int from = position - kJumpBefore, to = position + kJumpAfter;
+    if (position > 0 && m_cache.contains(m_keys[position - 1]))
+        from = position, to = position + kPage;
+    else if (position + 1 < m_keys.size() && m_cache.contains(m_keys[position + 1]))
+        from = position - kPage + 1, to = position + 1;
+    from = std::max(0, from);
+    to = std::min(int(m_keys.size()), to);
     QVector<qint64> wanted;
-    const int from = std::max(0, position - kPageBefore);
-    const int to = std::min(int(m_keys.size()), position + kPageAfter);
     for (int i = from; i < to; ++i)
-        if (!m_cache.contains(m_keys[i]))
-            wanted.append(m_keys[i]);
+        if (!m_cache.contains(m_keys[i])) wanted.append(m_keys[i]);
     const_cast<Dataset*>(this)->fetchRows(wanted, m_cache);
     it = m_cache.constFind(key);
     if (it == m_cache.cend()) // removed from the table behind the view's back
@@ -259,10 +275,8 @@ QVariant Dataset::value(int index) const
     checkOpen();
     if (index < 0 || index >= m_fields.size())
         fail(QStringLiteral("Field index %1 out of range").arg(index));
-    if (isEditing())
-        return m_buffer.at(index);
-    if (m_pos < 0)
-        return QVariant();
+    if (isEditing()) return m_buffer.at(index);
+    if (m_pos < 0) return QVariant();
     return storedRow(m_pos).at(index);
 }
 
@@ -271,17 +285,18 @@ int Dataset::displayCount() const
     return recordCount() + (m_state == State::Insert ? 1 : 0);
 }
 
-int Dataset::currentDisplayRow() const { return recNo(); }
+int Dataset::currentDisplayRow() const
+{
+    return recNo();
+}
 
 QVariant Dataset::displayValue(int row, int index) const
 {
     if (!isOpen() || index < 0 || index >= m_fields.size() || row < 0 || row >= displayCount())
         return QVariant();
     if (m_state == State::Insert) {
-        if (row == m_insertPos)
-            return m_buffer.at(index);
-        if (row > m_insertPos)
-            --row;
+        if (row == m_insertPos) return m_buffer.at(index);
+        if (row > m_insertPos) --row;
     } else if (m_state == State::Edit && row == m_pos) {
         return m_buffer.at(index);
     }
@@ -301,8 +316,7 @@ QStringList Dataset::fieldNames() const
 int Dataset::fieldIndex(const QString& name) const
 {
     for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
@@ -310,8 +324,7 @@ Field Dataset::fieldByName(const QString& name)
 {
     checkOpen();
     const int i = fieldIndex(name);
-    if (i < 0)
-        fail(QStringLiteral("%1: Field '%2' not found").arg(m_name, name));
+    if (i < 0) fail(QStringLiteral("%1: Field '%2' not found").arg(m_name, name));
     return Field(this, i);
 }
 
@@ -328,8 +341,7 @@ void Dataset::setValue(int index, const QVariant& v)
     checkOpen();
     if (index < 0 || index >= m_fields.size())
         fail(QStringLiteral("Field index %1 out of range").arg(index));
-    if (!isEditing())
-        fail(QStringLiteral("Dataset not in edit or insert mode"));
+    if (!isEditing()) fail(QStringLiteral("Dataset not in edit or insert mode"));
     const FieldInfo& f = m_fields[index];
     if (f.kind == schema::Kind::Counter || f.baseColumn.isEmpty())
         fail(QStringLiteral("Field '%1' cannot be modified").arg(f.name));
@@ -351,7 +363,10 @@ void Dataset::writeUpdate(qint64, const Row&, const QVector<bool>&)
     fail(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-void Dataset::writeDelete(qint64) { fail(QStringLiteral("Cannot modify a read-only dataset")); }
+void Dataset::writeDelete(qint64)
+{
+    fail(QStringLiteral("Cannot modify a read-only dataset"));
+}
 
 void Dataset::startNewRow(int position)
 {
@@ -370,73 +385,58 @@ void Dataset::insert()
 {
     checkOpen();
     checkBrowseMode();
-    if (!canModify())
-        fail(QStringLiteral("Cannot modify a read-only dataset"));
+    if (!canModify()) fail(QStringLiteral("Cannot modify a read-only dataset"));
     for (DetailView* d : std::as_const(m_details))
         d->checkBrowseMode();
-    if (hooks.beforeInsert)
-        hooks.beforeInsert(*this);
-    if (hooks.beforeScroll)
-        hooks.beforeScroll(*this);
+    if (hooks.beforeInsert) hooks.beforeInsert(*this);
+    if (hooks.beforeScroll) hooks.beforeScroll(*this);
     startNewRow(std::max(m_pos, 0));
-    if (hooks.afterInsert)
-        hooks.afterInsert(*this);
-    if (hooks.afterScroll)
-        hooks.afterScroll(*this);
+    if (hooks.afterInsert) hooks.afterInsert(*this);
+    if (hooks.afterScroll) hooks.afterScroll(*this);
 }
 
 void Dataset::append()
 {
     checkOpen();
     checkBrowseMode();
-    if (!canModify())
-        fail(QStringLiteral("Cannot modify a read-only dataset"));
+    if (!canModify()) fail(QStringLiteral("Cannot modify a read-only dataset"));
     for (DetailView* d : std::as_const(m_details))
         d->checkBrowseMode();
-    if (hooks.beforeInsert)
-        hooks.beforeInsert(*this);
-    if (hooks.beforeScroll)
-        hooks.beforeScroll(*this);
+    if (hooks.beforeInsert) hooks.beforeInsert(*this);
+    if (hooks.beforeScroll) hooks.beforeScroll(*this);
     startNewRow(int(m_keys.size()));
-    if (hooks.afterInsert)
-        hooks.afterInsert(*this);
-    if (hooks.afterScroll)
-        hooks.afterScroll(*this);
+    if (hooks.afterInsert) hooks.afterInsert(*this);
+    if (hooks.afterScroll) hooks.afterScroll(*this);
 }
 
 void Dataset::edit()
 {
     checkOpen();
-    if (isEditing())
-        return;
+    if (isEditing()) return;
     if (m_keys.isEmpty()) {
         insert();
         return;
     }
-    if (!canModify())
-        fail(QStringLiteral("Cannot modify a read-only dataset"));
-    if (hooks.beforeEdit)
-        hooks.beforeEdit(*this);
+    if (!canModify()) fail(QStringLiteral("Cannot modify a read-only dataset"));
+    if (hooks.beforeEdit) hooks.beforeEdit(*this);
     m_buffer = storedRow(m_pos);
     m_changed = QVector<bool>(m_fields.size(), false);
     m_modified = false;
     setState(State::Edit);
-    if (hooks.afterEdit)
-        hooks.afterEdit(*this);
+    if (hooks.afterEdit) hooks.afterEdit(*this);
 }
 
 void Dataset::post()
 {
     checkOpen();
-    if (!isEditing())
-        return;
-    if (hooks.beforePost)
-        hooks.beforePost(*this);
+    if (!isEditing()) return;
+    if (hooks.beforePost) hooks.beforePost(*this);
     if (m_state == State::Insert) {
         const qint64 key = writeInsert(m_buffer, m_changed);
         m_cache.remove(key);
         const int pos = m_insertPos;
         m_keys.insert(pos, key);
+        m_positions.clear();
         m_insertPos = -1;
         m_pos = pos;
         m_buffer.clear();
@@ -446,8 +446,7 @@ void Dataset::post()
         notifyDetails();
     } else {
         const qint64 key = m_keys.at(m_pos);
-        if (m_modified)
-            writeUpdate(key, m_buffer, m_changed);
+        if (m_modified) writeUpdate(key, m_buffer, m_changed);
         m_cache.remove(key);
         m_buffer.clear();
         m_modified = false;
@@ -455,17 +454,14 @@ void Dataset::post()
         emit rowChanged(m_pos);
         notifyDetails();
     }
-    if (hooks.afterPost)
-        hooks.afterPost(*this);
+    if (hooks.afterPost) hooks.afterPost(*this);
 }
 
 void Dataset::cancel()
 {
     checkOpen();
-    if (!isEditing())
-        return;
-    if (hooks.beforeCancel)
-        hooks.beforeCancel(*this);
+    if (!isEditing()) return;
+    if (hooks.beforeCancel) hooks.beforeCancel(*this);
     if (m_state == State::Insert) {
         const int row = m_insertPos;
         m_insertPos = -1;
@@ -482,14 +478,12 @@ void Dataset::cancel()
         setState(State::Browse);
         emit rowChanged(m_pos);
     }
-    if (hooks.afterCancel)
-        hooks.afterCancel(*this);
+    if (hooks.afterCancel) hooks.afterCancel(*this);
 }
 
 void Dataset::checkBrowseMode()
 {
-    if (!isEditing())
-        return;
+    if (!isEditing()) return;
     if (m_modified)
         post();
     else
@@ -503,22 +497,17 @@ void Dataset::remove()
         cancel();
         return;
     }
-    if (m_keys.isEmpty())
-        fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    if (!canModify())
-        fail(QStringLiteral("Cannot modify a read-only dataset"));
-    if (refusesDeletes())
-        return;
+    if (m_keys.isEmpty()) fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (!canModify()) fail(QStringLiteral("Cannot modify a read-only dataset"));
+    if (refusesDeletes()) return;
     try {
-        if (hooks.beforeDelete)
-            hooks.beforeDelete(*this);
+        if (hooks.beforeDelete) hooks.beforeDelete(*this);
     } catch (const Abort&) {
         return;
     }
     for (DetailView* d : std::as_const(m_details))
         d->checkBrowseMode();
-    if (hooks.beforeScroll)
-        hooks.beforeScroll(*this);
+    if (hooks.beforeScroll) hooks.beforeScroll(*this);
     const qint64 key = m_keys.at(m_pos);
     writeDelete(key);
     if (m_state == State::Edit) {
@@ -528,16 +517,15 @@ void Dataset::remove()
     }
     const int row = m_pos;
     m_keys.remove(row);
+    m_positions.clear();
     m_cache.remove(key);
     m_pos = m_keys.isEmpty() ? -1 : std::min(row, int(m_keys.size()) - 1);
     m_bof = m_eof = m_keys.isEmpty();
     emit rowRemoved(row);
     emit currentChanged(m_pos);
     notifyDetails();
-    if (hooks.afterDelete)
-        hooks.afterDelete(*this);
-    if (hooks.afterScroll)
-        hooks.afterScroll(*this);
+    if (hooks.afterDelete) hooks.afterDelete(*this);
+    if (hooks.afterScroll) hooks.afterScroll(*this);
 }
 
 // ---- searching ----

@@ -127,6 +127,8 @@ protected:
     virtual void writeDelete(qint64 key);
     virtual bool canModify() const { return false; }
     virtual bool refusesDeletes() const { return false; }
+    // The view is closing: prepared statements go.
+    virtual void releaseStatements() {}
     // Before the cursor leaves its row; detail views save themselves here.
     virtual void beforeLeavingRow() {}
 
@@ -137,6 +139,8 @@ protected:
     int positionOfKey(qint64 key) const;
     void goToPosition(int position); // with scroll hooks; the row is left in browse mode first
     void invalidateCache() { m_cache.clear(); }
+    // A view that reads whole rows while it loads its keys puts them here.
+    QHash<qint64, Row>& cache() { return m_cache; }
 
 private:
     friend class Connection;
@@ -161,6 +165,7 @@ private:
     bool m_modified = false;
     int m_insertPos = -1;
     mutable QHash<qint64, Row> m_cache;
+    mutable QHash<qint64, int> m_positions; // key -> position, for long views; empty: stale
     QList<DetailView*> m_details;
 };
 

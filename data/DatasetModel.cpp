@@ -17,7 +17,10 @@ DatasetModel::DatasetModel(DataSource* source, QObject* parent)
     });
 }
 
-Dataset* DatasetModel::dataset() const { return m_dataset; }
+Dataset* DatasetModel::dataset() const
+{
+    return m_dataset;
+}
 
 void DatasetModel::attach(Dataset* ds)
 {
@@ -25,8 +28,7 @@ void DatasetModel::attach(Dataset* ds)
         disconnect(c);
     m_links.clear();
     m_dataset = ds;
-    if (!ds)
-        return;
+    if (!ds) return;
     m_links << connect(ds, &Dataset::reset, this, [this] {
         beginResetModel();
         resolveFields();
@@ -41,14 +43,12 @@ void DatasetModel::attach(Dataset* ds)
         endRemoveRows();
     });
     m_links << connect(ds, &Dataset::rowChanged, this, [this](int row) {
-        if (row < 0 || row >= rowCount())
-            return;
+        if (row < 0 || row >= rowCount()) return;
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         emit headerDataChanged(Qt::Vertical, row, row);
     });
     m_links << connect(ds, &Dataset::stateChanged, this, [this] {
-        if (rowCount() > 0)
-            emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+        if (rowCount() > 0) emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
     });
     m_links << connect(ds, &Dataset::currentChanged, this, &DatasetModel::currentRowChanged);
     resolveFields();
@@ -76,8 +76,7 @@ void DatasetModel::columnsChanged()
     resolveFields();
     if (!m_columns.isEmpty()) {
         emit headerDataChanged(Qt::Horizontal, 0, int(m_columns.size()) - 1);
-        if (rowCount() > 0)
-            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     }
 }
 
@@ -88,12 +87,14 @@ void DatasetModel::resolveFields()
         m_fieldOf[c] = m_dataset ? m_dataset->fieldIndex(m_columns[c].fieldName) : -1;
 }
 
-int DatasetModel::fieldOfColumn(int column) const { return m_fieldOf.value(column, -1); }
+int DatasetModel::fieldOfColumn(int column) const
+{
+    return m_fieldOf.value(column, -1);
+}
 
 int DatasetModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_dataset || !m_dataset->isOpen())
-        return 0;
+    if (parent.isValid() || !m_dataset || !m_dataset->isOpen()) return 0;
     return m_dataset->displayCount();
 }
 
@@ -107,8 +108,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || !m_dataset || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     const int f = fieldOfColumn(index.column());
-    if (f < 0)
-        return {};
+    if (f < 0) return {};
     try {
         const QVariant v = m_dataset->displayValue(index.row(), f);
         return convert::toText(v, m_dataset->fieldInfo(f).kind);
@@ -119,23 +119,19 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
 
 bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || !m_dataset)
-        return false;
+    if (!index.isValid() || role != Qt::EditRole || !m_dataset) return false;
     const int f = fieldOfColumn(index.column());
-    if (f < 0)
-        return false;
+    if (f < 0) return false;
     try {
         const QString text = value.toString();
         if (text == data(index, Qt::EditRole).toString() && !m_dataset->isEditing())
             return true; // nothing typed: no edit started
-        if (m_dataset->currentDisplayRow() != index.row())
-            m_dataset->setRecNo(index.row());
+        if (m_dataset->currentDisplayRow() != index.row()) m_dataset->setRecNo(index.row());
         m_dataset->edit();
         m_dataset->field(f).setAsString(text);
         return true;
     } catch (const DataError& e) {
-        if (onError)
-            onError(e.message());
+        if (onError) onError(e.message());
     } catch (const Abort&) {
     }
     return false;
@@ -163,9 +159,12 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     // The row indicator: the current row, marked by what is being done to it.
     switch (m_dataset->state()) {
-    case Dataset::State::Insert: return QStringLiteral("*");
-    case Dataset::State::Edit: return QStringLiteral("I");
-    default: return QStringLiteral("\u25B6");
+    case Dataset::State::Insert:
+        return QStringLiteral("*");
+    case Dataset::State::Edit:
+        return QStringLiteral("I");
+    default:
+        return QStringLiteral("\u25B6");
     }
 }
 

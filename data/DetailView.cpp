@@ -14,18 +14,15 @@ DetailView::DetailView(Connection* connection, const QString& name, QObject* par
 
 DetailView::~DetailView()
 {
-    if (m_master)
-        m_master->m_details.removeAll(this);
+    if (m_master) m_master->m_details.removeAll(this);
 }
 
 void DetailView::setMaster(Dataset* master, const QString& masterField)
 {
-    if (m_master)
-        m_master->m_details.removeAll(this);
+    if (m_master) m_master->m_details.removeAll(this);
     m_master = master;
     m_masterField = masterField;
-    if (m_master)
-        m_master->m_details.append(this);
+    if (m_master) m_master->m_details.append(this);
 }
 
 void DetailView::setIndexFieldNames(const QString& names)
@@ -47,8 +44,7 @@ QVector<FieldInfo> DetailView::loadFields()
                 n = f.name;
                 found = true;
             }
-        if (!found)
-            throw DataError(QStringLiteral("%1: Field '%2' not found").arg(name(), n));
+        if (!found) throw DataError(QStringLiteral("%1: Field '%2' not found").arg(name(), n));
     }
     if (m_indexFields.isEmpty())
         throw DataError(QStringLiteral("%1: No link field given").arg(name()));
@@ -57,58 +53,67 @@ QVector<FieldInfo> DetailView::loadFields()
 
 std::optional<qint64> DetailView::currentMasterValue() const
 {
-    if (!m_master || !m_master->isOpen() || m_master->isEmpty())
-        return std::nullopt;
+    if (!m_master || !m_master->isOpen() || m_master->isEmpty()) return std::nullopt;
     const int i = m_master->fieldIndex(m_masterField);
-    if (i < 0)
-        return std::nullopt;
+    if (i < 0) return std::nullopt;
     return convert::toWhole(m_master->value(i), m_master->fieldInfo(i).kind, m_masterField);
 }
 
 QVector<qint64> DetailView::loadKeys()
 {
     m_linked = currentMasterValue();
-    if (!m_linked)
-        return {};
+    if (!m_linked) return {};
     QStringList order;
     for (const QString& c : std::as_const(m_indexFields))
         order.append(TableAccess::quote(c));
     order.append(m_access.keyColumn());
     const QString link = TableAccess::quote(m_indexFields.first());
     // A row whose link is empty reads as 0: it belongs with the rows linked to 0.
-    const QString where = *m_linked == 0
-                              ? QStringLiteral("(%1 = 0 OR %1 IS NULL)").arg(link)
-                              : QStringLiteral("%1 = ?").arg(link);
-    QSqlQuery q(connection()->database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4")
-                  .arg(m_access.keyColumn(), TableAccess::quote(m_access.table()), where,
-                       order.join(QLatin1String(", "))));
-    if (*m_linked != 0)
-        q.addBindValue(*m_linked);
+    const QString where = *m_linked == 0 ? QStringLiteral("(%1 = 0 OR %1 IS NULL)").arg(link)
+                                         : QStringLiteral("%1 = ?").arg(link);
+    // A tool list is short: its rows are read with its keys, in one statement kept prepared.
+    std::shared_ptr<QSqlQuery>& stmt = *m_linked == 0 ? m_orphans : m_rows;
+    if (!stmt) {
+        stmt = std::make_shared<QSqlQuery>(connection()->database());
+        stmt->setForwardOnly(true);
+        stmt->prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5")
+                          .arg(m_access.keyColumn(), m_access.selectList(),
+                               TableAccess::quote(m_access.table()), where,
+                               order.join(QLatin1String(", "))));
+    }
+    QSqlQuery& q = *stmt;
+    if (*m_linked != 0) q.bindValue(0, *m_linked);
     if (!q.exec())
         throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
                             .arg(name(), m_access.table(), sqlErrorText(q)));
     QVector<qint64> keys;
-    while (q.next())
-        keys.append(q.value(0).toLongLong());
+    QHash<qint64, Row>& rows = cache();
+    while (q.next()) {
+        const qint64 key = q.value(0).toLongLong();
+        keys.append(key);
+        if (keys.size() <= kRowsReadWithKeys) rows.insert(key, m_access.rowFrom(q));
+    }
+    q.finish();
     return keys;
+}
+
+void DetailView::releaseStatements()
+{
+    m_rows.reset();
+    m_orphans.reset();
+    TableView::releaseStatements();
 }
 
 void DetailView::masterChanged()
 {
-    if (!isOpen())
-        return;
+    if (!isOpen()) return;
     const std::optional<qint64> now = currentMasterValue();
-    if (now == m_linked)
-        return;
+    if (now == m_linked) return;
     checkBrowseMode();
-    if (hooks.beforeScroll)
-        hooks.beforeScroll(*this);
+    if (hooks.beforeScroll) hooks.beforeScroll(*this);
     reloadKeys();
     notifyDetails();
-    if (hooks.afterScroll)
-        hooks.afterScroll(*this);
+    if (hooks.afterScroll) hooks.afterScroll(*this);
 }
 
 } // namespace corvane

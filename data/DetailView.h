@@ -28,6 +28,7 @@ public:
 protected:
     QVector<FieldInfo> loadFields() override;
     QVector<qint64> loadKeys() override;
+    void releaseStatements() override;
 
 private:
     friend class Dataset;
@@ -38,6 +39,9 @@ private:
     QString m_masterField;
     QStringList m_indexFields;
     std::optional<qint64> m_linked;
+    std::shared_ptr<QSqlQuery> m_rows;    // the rows linked to a list
+    std::shared_ptr<QSqlQuery> m_orphans; // the rows linked to 0 or to nothing
+    static constexpr int kRowsReadWithKeys = 2000;
 };
 
 } // namespace corvane

@@ -20,7 +20,10 @@ struct StatementDeleter
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-QString text(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+QString text(const char* s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
 
 } // namespace
 
@@ -39,16 +42,14 @@ void QueryView::setSql(const QString& sql)
 QVector<FieldInfo> QueryView::loadFields()
 {
     sqlite3* db = connection()->handle();
-    if (!db)
-        fail(QStringLiteral("%1: The database is not open").arg(name()));
+    if (!db) fail(QStringLiteral("%1: The database is not open").arg(name()));
     const QByteArray utf8 = m_sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &raw, &tail) != SQLITE_OK)
         fail(text(sqlite3_errmsg(db)));
     Statement stmt(raw);
-    if (!stmt)
-        fail(QStringLiteral("The statement is empty."));
+    if (!stmt) fail(QStringLiteral("The statement is empty."));
     const QString rest = QString::fromUtf8(tail).trimmed();
     if (!rest.isEmpty() && rest != QLatin1String(";"))
         fail(QStringLiteral("Only one statement can be run at a time."));
@@ -65,10 +66,8 @@ QVector<FieldInfo> QueryView::loadFields()
     for (int i = 0; i < columns; ++i) {
         const QString table = text(sqlite3_column_table_name(stmt.get(), i));
         const QString origin = text(sqlite3_column_origin_name(stmt.get(), i));
-        if (table.isEmpty() || (!baseTable.isEmpty() && table != baseTable))
-            oneTable = false;
-        if (!table.isEmpty() && baseTable.isEmpty())
-            baseTable = table;
+        if (table.isEmpty() || (!baseTable.isEmpty() && table != baseTable)) oneTable = false;
+        if (!table.isEmpty() && baseTable.isEmpty()) baseTable = table;
         origins.append(origin);
         const QString decl = text(sqlite3_column_decltype(stmt.get(), i));
         fields.append({text(sqlite3_column_name(stmt.get(), i)),
@@ -86,14 +85,12 @@ QVector<FieldInfo> QueryView::loadFields()
         for (int i = 0; i < columns; ++i) {
             int found = -1;
             for (int b = 0; b < base.size(); ++b)
-                if (base[b].name.compare(origins[i], Qt::CaseInsensitive) == 0)
-                    found = b;
+                if (base[b].name.compare(origins[i], Qt::CaseInsensitive) == 0) found = b;
             m_baseIndex.append(found);
             if (found >= 0) {
                 fields[i].kind = base[found].kind;
                 fields[i].baseColumn = base[found].name;
-                if (base[found].kind == Kind::Counter && m_keyField < 0)
-                    m_keyField = i;
+                if (base[found].kind == Kind::Counter && m_keyField < 0) m_keyField = i;
             }
         }
         m_editable = m_keyField >= 0 && !m_baseIndex.contains(-1);
@@ -108,8 +105,7 @@ QVector<qint64> QueryView::loadKeys()
 {
     QSqlQuery q(connection()->database());
     q.setForwardOnly(true);
-    if (!q.exec(m_sql))
-        fail(sqlErrorText(q));
+    if (!q.exec(m_sql)) fail(sqlErrorText(q));
     m_rows.clear();
     const int n = fieldCount();
     while (q.next()) {
@@ -127,16 +123,14 @@ QVector<qint64> QueryView::loadKeys()
 void QueryView::fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into)
 {
     for (qint64 k : keys)
-        if (k >= 0 && k < m_rows.size())
-            into.insert(k, m_rows[k]);
+        if (k >= 0 && k < m_rows.size()) into.insert(k, m_rows[k]);
 }
 
 QVector<bool> QueryView::baseMask(const QVector<bool>& mask) const
 {
     QVector<bool> out(m_base.fields().size(), false);
     for (int i = 0; i < m_baseIndex.size(); ++i)
-        if (m_baseIndex[i] >= 0)
-            out[m_baseIndex[i]] = mask.value(i);
+        if (m_baseIndex[i] >= 0) out[m_baseIndex[i]] = mask.value(i);
     return out;
 }
 
@@ -144,8 +138,7 @@ Dataset::Row QueryView::toBase(const Row& values) const
 {
     Row out(m_base.fields().size());
     for (int i = 0; i < m_baseIndex.size(); ++i)
-        if (m_baseIndex[i] >= 0)
-            out[m_baseIndex[i]] = values.value(i);
+        if (m_baseIndex[i] >= 0) out[m_baseIndex[i]] = values.value(i);
     return out;
 }
 
@@ -186,19 +179,17 @@ bool QueryView::locate(const QString& field, const QVariant& value, int options)
 {
     checkOpen();
     const int f = fieldIndex(field);
-    if (f < 0)
-        fail(QStringLiteral("%1: Field '%2' not found").arg(name(), field));
+    if (f < 0) fail(QStringLiteral("%1: Field '%2' not found").arg(name(), field));
     const Qt::CaseSensitivity cs =
         (options & CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const QString wanted = value.toString();
     const QVector<qint64>& order = keys();
     for (int pos = 0; pos < order.size(); ++pos) {
         const QVariant v = m_rows[order[pos]][f];
-        if (v.isNull())
-            continue;
+        if (v.isNull()) continue;
         const QString have = convert::toText(v, fieldInfo(f).kind);
-        const bool match = (options & PartialKey) ? have.startsWith(wanted, cs)
-                                                  : have.compare(wanted, cs) == 0;
+        const bool match =
+            (options & PartialKey) ? have.startsWith(wanted, cs) : have.compare(wanted, cs) == 0;
         if (match && !(wanted.isEmpty() && have.isEmpty())) {
             goToPosition(pos);
             return true;

@@ -30,28 +30,32 @@ QStringList TableDef::fieldNames() const
 int TableDef::fieldIndex(const QString& name) const
 {
     for (int i = 0; i < fields.size(); ++i)
-        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
 const TableDef* DatabaseDef::table(const QString& name) const
 {
     for (const TableDef& t : tables)
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &t;
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0) return &t;
     return nullptr;
 }
 
 QString declaredType(Kind kind)
 {
     switch (kind) {
-    case Kind::Counter: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case Kind::Whole: return QStringLiteral("INTEGER");
-    case Kind::Decimal: return QStringLiteral("DOUBLE");
-    case Kind::Text: return QStringLiteral("VARCHAR(255)");
-    case Kind::LongText: return QStringLiteral("LONGTEXT");
-    case Kind::YesNo: return QStringLiteral("BOOLEAN");
+    case Kind::Counter:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case Kind::Whole:
+        return QStringLiteral("INTEGER");
+    case Kind::Decimal:
+        return QStringLiteral("DOUBLE");
+    case Kind::Text:
+        return QStringLiteral("VARCHAR(255)");
+    case Kind::LongText:
+        return QStringLiteral("LONGTEXT");
+    case Kind::YesNo:
+        return QStringLiteral("BOOLEAN");
     }
     return QStringLiteral("TEXT");
 }
@@ -59,8 +63,7 @@ QString declaredType(Kind kind)
 Kind kindOfDeclaredType(const QString& declared, bool primaryKey)
 {
     const QString t = declared.toUpper();
-    if (t.contains(QLatin1String("INT")))
-        return primaryKey ? Kind::Counter : Kind::Whole;
+    if (t.contains(QLatin1String("INT"))) return primaryKey ? Kind::Counter : Kind::Whole;
     if (t.contains(QLatin1String("BOOL")) || t.contains(QLatin1String("BIT")) ||
         t.contains(QLatin1String("YESNO")))
         return Kind::YesNo;
@@ -78,19 +81,18 @@ QStringList createStatements(const TableDef& table)
     QStringList columns;
     for (const FieldDef& f : table.fields) {
         QString col = QStringLiteral("\"%1\" %2").arg(f.name, declaredType(f.kind));
-        if (f.noCase)
-            col += QLatin1String(" COLLATE NOCASE");
+        if (f.noCase) col += QLatin1String(" COLLATE NOCASE");
         columns.append(col);
     }
-    QStringList out{
-        QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(table.name, columns.join(QLatin1String(", ")))};
+    QStringList out{QStringLiteral("CREATE TABLE \"%1\" (%2)")
+                        .arg(table.name, columns.join(QLatin1String(", ")))};
     for (const IndexDef& idx : table.indexes) {
         QStringList cols;
         for (const QString& c : idx.fields)
             cols.append(QStringLiteral("\"%1\"").arg(c));
         out.append(QStringLiteral("CREATE %1INDEX \"%2\" ON \"%3\" (%4)")
-                       .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(), idx.name, table.name,
-                            cols.join(QLatin1String(", "))));
+                       .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(), idx.name,
+                            table.name, cols.join(QLatin1String(", "))));
     }
     return out;
 }
@@ -99,10 +101,10 @@ const TableDef& programsTable()
 {
     static const TableDef t = [] {
         QList<FieldDef> f{{"P_ID", Kind::Counter}, {"P_PART_NUMBER", Kind::Text, true}};
-        f += texts({"P_OPERATION", "P_CUSTOMER", "P_PART_NAME", "P_FILE_NAME", "P_DATE", "P_MACHINE",
-                    "P_OP_DESCRIPTION", "P_VERSION", "P_ASSY_NUMBER", "P_PART_REV", "P_ASSY_REV",
-                    "P_CYCLE", "P_MATERIAL", "P_SKETCH", "P_OP_REVISION", "P_DIRECTORY",
-                    "P_MACHINE_NAME", "P_MACHINE_TIME"});
+        f += texts({"P_OPERATION", "P_CUSTOMER", "P_PART_NAME", "P_FILE_NAME", "P_DATE",
+                    "P_MACHINE", "P_OP_DESCRIPTION", "P_VERSION", "P_ASSY_NUMBER", "P_PART_REV",
+                    "P_ASSY_REV", "P_CYCLE", "P_MATERIAL", "P_SKETCH", "P_OP_REVISION",
+                    "P_DIRECTORY", "P_MACHINE_NAME", "P_MACHINE_TIME"});
         f += {{"P_PICTURE", Kind::LongText},
               {"P_NUM_PARTS", Kind::Whole},
               {"P_FIXTURE", Kind::Text},
@@ -121,7 +123,9 @@ const TableDef& tool8Table()
         QList<FieldDef> f{{"S_COUNTER", Kind::Counter}, {"S_ID", Kind::Whole}};
         f += texts({"T_NUMBER", "T_DESCRIPT", "T_MATERIAL", "T_RADIUS", "T_DEPTH", "T_STAND_OU",
                     "T_Z_OFFSET", "T_COMP"});
-        f += {{"S_NUMBER", Kind::Decimal}, {"S2_DESCRIP", Kind::Text}, {"T_HOLDER", Kind::Text},
+        f += {{"S_NUMBER", Kind::Decimal},
+              {"S2_DESCRIP", Kind::Text},
+              {"T_HOLDER", Kind::Text},
               {"T_MEMO", Kind::LongText}};
         f += texts({"T_LIFE", "T_SIZE", "T_TYPE", "T_COOLANT", "T_FEED", "T_SPEED", "T_INSERT",
                     "T_BRAND", "T_PICTURE", "T_ID"});
@@ -139,9 +143,9 @@ const DatabaseDef& toolListDatabase()
         {programsTable(), tool8Table(),
          makeTable("FixtureRpt", texts({"f_part_number", "f_operation", "f_fixture", "f_filename",
                                         "f_num_parts"})),
-         makeTable("ToolRpt", texts({"t_id", "t_type", "t_descript", "t_material", "t_radius",
-                                     "t_depth", "t_stand_ou", "t_size", "t_insert", "t_brand",
-                                     "t_num_req"}))}};
+         makeTable("ToolRpt",
+                   texts({"t_id", "t_type", "t_descript", "t_material", "t_radius", "t_depth",
+                          "t_stand_ou", "t_size", "t_insert", "t_brand", "t_num_req"}))}};
     return db;
 }
 
@@ -151,13 +155,12 @@ const DatabaseDef& settingsDatabase()
         const QList<FieldDef> layout{{"counter", Kind::Counter}, {"column", Kind::Whole},
                                      {"width", Kind::Whole},     {"heading", Kind::Text},
                                      {"field", Kind::Text},      {"read_only", Kind::YesNo}};
-        return DatabaseDef{"settings.mdb",
-                           {makeTable("grid1", layout), makeTable("grid2", layout),
-                            makeTable("picklist",
-                                      {{"ID", Kind::Counter},
-                                       {"fieldname", Kind::Text},
-                                       {"item", Kind::Text}},
-                                      {{"PrimaryKey", {"ID"}, true}})}};
+        return DatabaseDef{
+            "settings.mdb",
+            {makeTable("grid1", layout), makeTable("grid2", layout),
+             makeTable("picklist",
+                       {{"ID", Kind::Counter}, {"fieldname", Kind::Text}, {"item", Kind::Text}},
+                       {{"PrimaryKey", {"ID"}, true}})}};
     }();
     return db;
 }
@@ -178,10 +181,10 @@ const DatabaseDef& libraryDatabase()
 
 const QStringList& pickListFields()
 {
-    static const QStringList fields{"P_CUSTOMER", "P_MACHINE",  "P_VERSION",   "P_MATERIAL",
+    static const QStringList fields{"P_CUSTOMER",  "P_MACHINE",      "P_VERSION",  "P_MATERIAL",
                                     "P_DIRECTORY", "P_MACHINE_NAME", "T_MATERIAL", "T_HOLDER",
-                                    "T_TYPE",     "T_COOLANT",  "T_FEED",      "T_SPEED",
-                                    "T_INSERT",   "T_BRAND"};
+                                    "T_TYPE",      "T_COOLANT",      "T_FEED",     "T_SPEED",
+                                    "T_INSERT",    "T_BRAND"};
     return fields;
 }
 

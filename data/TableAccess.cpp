@@ -19,8 +19,7 @@ TableAccess::TableAccess(Connection* connection, const QString& table) : m_conne
             m_keyColumn = quote(c.name);
         select.append(quote(c.name));
     }
-    if (m_keyColumn.isEmpty())
-        m_keyColumn = QStringLiteral("rowid");
+    if (m_keyColumn.isEmpty()) m_keyColumn = QStringLiteral("rowid");
     m_selectList = select.join(QLatin1String(", "));
 }
 
@@ -31,28 +30,43 @@ QString TableAccess::quote(const QString& identifier)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
+namespace {
+constexpr int kFetchBatch = 64; // keys per prepared fetch; short batches repeat their last key
+}
+
+Dataset::Row TableAccess::rowFrom(const QSqlQuery& q) const
+{
+    const int n = m_fields.size();
+    Dataset::Row row(n);
+    for (int i = 0; i < n; ++i)
+        row[i] = q.value(i + 1);
+    return row;
+}
+
 void TableAccess::fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>& into) const
 {
-    if (keys.isEmpty())
-        return;
-    QStringList list;
-    list.reserve(keys.size());
-    for (qint64 k : keys)
-        list.append(QString::number(k));
-    QSqlQuery q(m_connection->database());
-    q.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
-                            .arg(m_keyColumn, m_selectList, quote(m_table),
-                                 list.join(QLatin1Char(',')));
-    if (!q.exec(sql))
-        throw DataError(QStringLiteral("Reading the table %1 failed: %2")
-                            .arg(m_table, sqlErrorText(q)));
-    const int n = m_fields.size();
-    while (q.next()) {
-        Dataset::Row row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i + 1);
-        into.insert(q.value(0).toLongLong(), row);
+    if (keys.isEmpty()) return;
+    if (!m_fetch) {
+        m_fetch = std::make_shared<QSqlQuery>(m_connection->database());
+        m_fetch->setForwardOnly(true);
+        const QString marks = QStringList(kFetchBatch, QStringLiteral("?")).join(QLatin1Char(','));
+        if (!m_fetch->prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                                  .arg(m_keyColumn, m_selectList, quote(m_table), marks))) {
+            const QString error = sqlErrorText(*m_fetch);
+            m_fetch.reset();
+            throw DataError(QStringLiteral("Reading the table %1 failed: %2").arg(m_table, error));
+        }
+    }
+    QSqlQuery& q = *m_fetch;
+    for (int from = 0; from < keys.size(); from += kFetchBatch) {
+        for (int i = 0; i < kFetchBatch; ++i)
+            q.bindValue(i, keys[std::min(from + i, int(keys.size()) - 1)]);
+        if (!q.exec())
+            throw DataError(
+                QStringLiteral("Reading the table %1 failed: %2").arg(m_table, sqlErrorText(q)));
+        while (q.next())
+            into.insert(q.value(0).toLongLong(), rowFrom(q));
+        q.finish();
     }
 }
 
@@ -74,15 +88,18 @@ Dataset::Row TableAccess::read(qint64 key, const QStringList& columns) const
 
 QVariant TableAccess::bindable(int field, const QVariant& v) const
 {
-    if (v.isNull())
-        return QVariant();
+    if (v.isNull()) return QVariant();
     switch (m_fields[field].kind) {
     case Kind::Counter:
-    case Kind::Whole: return convert::toWhole(v, Kind::Whole, m_fields[field].name);
-    case Kind::Decimal: return convert::toDecimal(v, Kind::Decimal, m_fields[field].name);
-    case Kind::YesNo: return convert::toYesNo(v, Kind::YesNo) ? 1 : 0;
+    case Kind::Whole:
+        return convert::toWhole(v, Kind::Whole, m_fields[field].name);
+    case Kind::Decimal:
+        return convert::toDecimal(v, Kind::Decimal, m_fields[field].name);
+    case Kind::YesNo:
+        return convert::toYesNo(v, Kind::YesNo) ? 1 : 0;
     case Kind::Text:
-    case Kind::LongText: break;
+    case Kind::LongText:
+        break;
     }
     return v.toString();
 }
@@ -113,19 +130,16 @@ qint64 TableAccess::insert(const Dataset::Row& values, const QVector<bool>& set)
     return q.lastInsertId().toLongLong();
 }
 
-void TableAccess::update(qint64 key, const Dataset::Row& values,
-                         const QVector<bool>& changed) const
+void TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<bool>& changed) const
 {
     QStringList sets;
     QVariantList binds;
     for (int i = 0; i < m_fields.size(); ++i) {
-        if (!changed.value(i) || m_fields[i].kind == Kind::Counter)
-            continue;
+        if (!changed.value(i) || m_fields[i].kind == Kind::Counter) continue;
         sets.append(quote(m_fields[i].name) + QLatin1String(" = ?"));
         binds.append(bindable(i, values.value(i)));
     }
-    if (sets.isEmpty())
-        return;
+    if (sets.isEmpty()) return;
     QSqlQuery q(m_connection->database());
     q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                   .arg(quote(m_table), sets.join(QLatin1String(", ")), m_keyColumn));

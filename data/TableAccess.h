@@ -2,7 +2,9 @@
 
 #include "data/Dataset.h"
 
+#include <QSqlQuery>
 #include <QString>
+#include <memory>
 
 namespace corvane {
 
@@ -30,6 +32,14 @@ public:
     Dataset::Row read(qint64 key, const QStringList& columns) const;
 
     static QString quote(const QString& identifier);
+    // The select list of every column, quoted, in table order.
+    const QString& selectList() const { return m_selectList; }
+    // A row as fetch() reads it from a query whose column 0 is the key and the rest the table's
+    // columns in order.
+    Dataset::Row rowFrom(const QSqlQuery& q) const;
+
+    // Prepared statements are kept between calls; they go when the view closes.
+    void releaseStatements() const { m_fetch.reset(); }
 
 private:
     QVariant bindable(int field, const QVariant& v) const;
@@ -39,6 +49,7 @@ private:
     QString m_keyColumn;
     QVector<FieldInfo> m_fields;
     QString m_selectList;
+    mutable std::shared_ptr<QSqlQuery> m_fetch;
 };
 
 } // namespace corvane

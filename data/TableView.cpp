@@ -48,7 +48,14 @@ QVector<qint64> TableView::loadKeys()
     QVector<qint64> keys;
     while (q.next())
         keys.append(q.value(0).toLongLong());
+    q.finish();
     return keys;
+}
+
+void TableView::releaseStatements()
+{
+    m_statements.clear();
+    m_access.releaseStatements();
 }
 
 void TableView::fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into)
@@ -83,16 +90,24 @@ qint64 TableView::nearestKey(const QStringList& columns, const QVariantList& val
         lhs = QLatin1Char('(') + lhs + QLatin1Char(')');
         rhs = QLatin1Char('(') + rhs + QLatin1Char(')');
     }
-    QSqlQuery q(connection()->database());
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= %4 ORDER BY %5, %1 LIMIT 1")
-                  .arg(m_access.keyColumn(), TableAccess::quote(m_access.table()), lhs, rhs,
-                       cols.join(QLatin1String(", "))));
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= %4 ORDER BY %5, %1 LIMIT 1")
+                            .arg(m_access.keyColumn(), TableAccess::quote(m_access.table()), lhs,
+                                 rhs, cols.join(QLatin1String(", ")));
+    std::shared_ptr<QSqlQuery>& stmt = m_statements[sql];
+    if (!stmt) {
+        stmt = std::make_shared<QSqlQuery>(connection()->database());
+        stmt->setForwardOnly(true);
+        stmt->prepare(sql);
+    }
+    QSqlQuery& q = *stmt;
     for (int i = 0; i < n; ++i)
-        q.addBindValue(values[i]);
+        q.bindValue(i, values[i]);
     if (!q.exec())
         throw DataError(QStringLiteral("%1: Searching the table %2 failed: %3")
                             .arg(name(), m_access.table(), sqlErrorText(q)));
-    return q.next() ? q.value(0).toLongLong() : -1;
+    const qint64 key = q.next() ? q.value(0).toLongLong() : -1;
+    q.finish();
+    return key;
 }
 
 bool TableView::findNearest(const QVariantList& values)
@@ -103,8 +118,7 @@ bool TableView::findNearest(const QVariantList& values)
     checkBrowseMode();
     const qint64 key = nearestKey(m_orderColumns, values);
     const int pos = key < 0 ? -1 : positionOfKey(key);
-    if (pos < 0)
-        return false;
+    if (pos < 0) return false;
     goToPosition(pos);
     return true;
 }
@@ -123,8 +137,7 @@ bool TableView::locate(const QString& field, const QVariant& value, int)
     checkBrowseMode();
     const qint64 key = nearestKey({column}, {value});
     const int pos = key < 0 ? -1 : positionOfKey(key);
-    if (pos < 0)
-        return false;
+    if (pos < 0) return false;
     goToPosition(pos);
     return true;
 }

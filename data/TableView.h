@@ -3,6 +3,8 @@
 #include "data/Dataset.h"
 #include "data/TableAccess.h"
 
+#include <memory>
+
 namespace corvane {
 
 // The rows of one table, in the order of a named index or, without one, in stored order.
@@ -29,6 +31,7 @@ protected:
     qint64 writeInsert(const Row& values, const QVector<bool>& set) override;
     void writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed) override;
     void writeDelete(qint64 key) override;
+    void releaseStatements() override;
     bool canModify() const override { return true; }
     bool refusesDeletes() const override { return m_refuseDeletes; }
 
@@ -41,6 +44,7 @@ private:
     QString m_tableName;
     QString m_indexName;
     QStringList m_orderColumns;
+    mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
     bool m_refuseDeletes = false;
 };
 
