@@ -35,6 +35,10 @@ DBGrid::DBGrid(DataSource* source, QWidget* parent)
         guarded(this, [&] { throw DataError(message); });
     };
     connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::followCursor);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_removingRows = false;
+        followCursor(dataset() ? dataset()->currentDisplayRow() : -1);
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         applyColumns();
         followCursor(dataset() ? dataset()->currentDisplayRow() : -1);
@@ -75,10 +79,18 @@ void DBGrid::followCursor(int row)
     m_following = false;
 }
 
+void DBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    // The view would make another row current in place of the one going away; the
+    // dataset's cursor has already moved to its own choice, which the grid follows afterwards.
+    m_removingRows = true;
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_following || !current.isValid() || !dataset() || !dataset()->isOpen())
+    if (m_following || m_removingRows || !current.isValid() || !dataset() || !dataset()->isOpen())
         return;
     if (current.row() == dataset()->currentDisplayRow())
         return;

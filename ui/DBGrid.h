@@ -39,12 +39,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:
     void followCursor(int row);
 
     DatasetModel* m_model;
     bool m_following = false;
+    bool m_removingRows = false;
 };
 
 // The editor of a grid cell: a line edit, or an editable drop-down for a column with a pick
