@@ -1,0 +1,678 @@
+#include "main/CorvaneUnit1.h"
+
+#include "about/CorvaneAbout.h"
+#include "data/Config.h"
+#include "data/CorvaneDataModule1.h"
+#include "data/CorvaneTypes.h"
+#include "data/DataError.h"
+#include "data/FileNames.h"
+#include "data/Schema.h"
+#include "main/CorvaneUnit2.h"
+#include "main/GridLayout.h"
+#include "reports/CorvaneUnit6.h"
+#include "settings/CorvaneUnit3.h"
+#include "tools/CorvaneDragDrop.h"
+#include "ui/DBGrid.h"
+#include "ui/DBMemo.h"
+#include "ui/Guard.h"
+#include "ui/Icons.h"
+#include "ui/MessageBox.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+// Heights of the window's bands, in pixels.
+constexpr int ToolBarHeight = 41;
+constexpr int CaptionStripHeight = 27;
+constexpr int FoldedCaptionStripHeight = 12;
+constexpr int ProgramGridHeight = 82;
+constexpr int SplitterWidth = 8;
+constexpr int GridMinimumHeight = 60;
+constexpr int BottomBarHeight = 88;
+constexpr int IconButtonSize = 29;
+// The resizing rule keeps this much more room below the program grid.
+constexpr int ResizeReserve = 50;
+// What the resizing rule leaves the tool grid at the least.
+constexpr int ToolGridLeastHeight = ResizeReserve - SplitterWidth;
+// The memo is this much narrower than the bottom bar.
+constexpr int MemoInset = 50;
+
+const QColor GridBackground(255, 251, 247);
+const QColor CaptionRed(200, 0, 0);
+
+// The handle of the grid splitter: dragging it stops where either grid would get lower than
+// 60 pixels. (Resizing the window may lower the tool grid further; see the resizing rule.)
+class GridSplitterHandle : public QSplitterHandle
+{
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_offset = event->position().toPoint().y();
+        QSplitterHandle::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton)) return;
+        QSplitter* owner = splitter();
+        const int y = owner->mapFromGlobal(event->globalPosition().toPoint()).y() - m_offset;
+        const int highest = GridMinimumHeight;
+        const int lowest = owner->height() - owner->handleWidth() - GridMinimumHeight;
+        moveSplitter(std::max(highest, std::min(y, lowest)));
+    }
+
+private:
+    int m_offset = 0;
+};
+
+class GridSplitter : public QSplitter
+{
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle* createHandle() override { return new GridSplitterHandle(orientation(), this); }
+};
+
+} // namespace
+
+TForm1::TForm1(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
+    : QMainWindow(parent), Sequence(dataModule, state), Clipboard(dataModule, state),
+      m_dm(dataModule), m_state(state)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("CNC Corvane"));
+    setWindowIcon(ui::icon(QStringLiteral("app")));
+    setMinimumSize(550, 420);
+    resize(900, 620);
+
+    // The settings database, from the working directory.
+    DataSource3.setObjectName(QStringLiteral("DataSource3"));
+    DataSource4.setObjectName(QStringLiteral("DataSource4"));
+    DataSource5.setObjectName(QStringLiteral("DataSource5"));
+    Table3.setTableName(QStringLiteral("grid1"));
+    Table3.setRefuseDeletes(true);
+    Table4.setTableName(QStringLiteral("grid2"));
+    Table4.setRefuseDeletes(true);
+    DAOTable1.setTableName(QStringLiteral("picklist"));
+    DAODatabase2.setDatabaseName(resolveFileName(QString(), QStringLiteral("settings.mdb")));
+    DAODatabase2.connect();
+    Table3.open();
+    Table4.open();
+    DAOTable1.open();
+
+    buildMenus();
+    buildToolBar();
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildCaptionStrip());
+    column->addWidget(buildGrids(), 1);
+    column->addWidget(buildBottomBar());
+    setCentralWidget(central);
+
+    m_layout = std::make_unique<GridLayout>(*Grid1, *Grid2, Table3, Table4, DAOTable1, m_state);
+    m_layout->afterLayout = [this] { refreshPartCaption(); };
+    GridLayout::setDesignedColumns(*Grid1, schema::programsTable());
+    GridLayout::setDesignedColumns(*Grid2, schema::tool8Table());
+
+    // Every change of the current tool list names it in the part caption.
+    m_dm.Table1.hooks.afterScroll = [this](Dataset&) { refreshPartCaption(); };
+    Sequence.installHooks();
+
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    // The views outlive the window; their hooks must not call into it any more.
+    m_dm.Table1.hooks.afterScroll = nullptr;
+    m_dm.Table2.hooks = {};
+}
+
+// ---- building the window ----
+
+void TForm1::command(const std::function<void()>& fn)
+{
+    ui::guarded(this, fn);
+}
+
+QToolButton* TForm1::makeIconButton(const QString& icon, const QString& hint, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    QString name = hint;
+    name.remove(QLatin1Char(' '));
+    button->setObjectName(name + QStringLiteral("Button"));
+    button->setIcon(ui::icon(icon));
+    button->setIconSize(QSize(22, 22));
+    button->setFixedSize(IconButtonSize, IconButtonSize);
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+QToolButton* TForm1::iconButton(const QString& hint) const
+{
+    for (QToolButton* button : findChildren<QToolButton*>())
+        if (button->toolTip() == hint) return button;
+    return nullptr;
+}
+
+void TForm1::buildMenus()
+{
+    const auto item = [this](QMenu* menu, const QString& text, const QString& name,
+                             const QString& icon = {}) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(name);
+        if (!icon.isEmpty()) action->setIcon(ui::icon(icon));
+        return action;
+    };
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    SettingsItem = item(file, QStringLiteral("&Settings"), QStringLiteral("SettingsItem"));
+    PrintItem = item(file, QStringLiteral("&Print"), QStringLiteral("PrintItem"),
+                     QStringLiteral("print-list"));
+    EditReportItem = item(file, QStringLiteral("&Edit Report"), QStringLiteral("EditReportItem"));
+    file->addSeparator();
+    RequirementsItem = item(file, QStringLiteral("Requirements..."),
+                            QStringLiteral("RequirementsItem"), QStringLiteral("calculate"));
+    file->addSeparator();
+    ExitItem = item(file, QStringLiteral("E&xit"), QStringLiteral("ExitItem"));
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("EditMenu"));
+    CopyToolListItem = item(edit, QStringLiteral("Copy Tool List"),
+                            QStringLiteral("CopyToolListItem"), QStringLiteral("copy-list"));
+    DeleteToolListItem = item(edit, QStringLiteral("Delete Tool List"),
+                              QStringLiteral("DeleteToolListItem"), QStringLiteral("delete-list"));
+    AddToolListItem = item(edit, QStringLiteral("Add Tool List"), QStringLiteral("AddToolListItem"),
+                           QStringLiteral("add-list"));
+    edit->addSeparator();
+    DeleteToolItem = item(edit, QStringLiteral("Delete Tool"), QStringLiteral("DeleteToolItem"),
+                          QStringLiteral("cut-tool"));
+    AddToolItem = item(edit, QStringLiteral("Add Tool"), QStringLiteral("AddToolItem"));
+    CopyToolItem = item(edit, QStringLiteral("Copy Tool"), QStringLiteral("CopyToolItem"),
+                        QStringLiteral("copy-tool"));
+    PasteToolItem = item(edit, QStringLiteral("Paste Tool"), QStringLiteral("PasteToolItem"),
+                         QStringLiteral("paste-tool"));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("HelpMenu"));
+    HelpItem = item(help, QStringLiteral("Corvane Help"), QStringLiteral("HelpItem"));
+    ReportHelpItem = item(help, QStringLiteral("Report Help"), QStringLiteral("ReportHelpItem"));
+    AboutItem =
+        item(help, QStringLiteral("About"), QStringLiteral("AboutItem"), QStringLiteral("app"));
+
+    connect(SettingsItem, &QAction::triggered, this, [this] {
+        if (Form3) Form3->exec();
+    });
+    connect(RequirementsItem, &QAction::triggered, this, [this] {
+        if (Form6) {
+            Form6->show();
+            Form6->raise();
+            Form6->activateWindow();
+        }
+    });
+    connect(ExitItem, &QAction::triggered, this, &QWidget::close);
+    connect(CopyToolListItem, &QAction::triggered, this, &TForm1::copyToolList);
+    connect(DeleteToolListItem, &QAction::triggered, this, &TForm1::deleteToolList);
+    connect(AddToolListItem, &QAction::triggered, this, &TForm1::addToolList);
+    connect(DeleteToolItem, &QAction::triggered, this,
+            [this] { command([this] { Clipboard.deleteTool(); }); });
+    connect(AddToolItem, &QAction::triggered, this, &TForm1::addTool);
+    connect(CopyToolItem, &QAction::triggered, this,
+            [this] { command([this] { Clipboard.copy(); }); });
+    connect(PasteToolItem, &QAction::triggered, this,
+            [this] { command([this] { Clipboard.paste(); }); });
+    connect(AboutItem, &QAction::triggered, this, [this] {
+        if (Form7) Form7->exec();
+    });
+}
+
+void TForm1::buildToolBar()
+{
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setWindowTitle(QStringLiteral("Tool bar"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setFixedHeight(ToolBarHeight);
+    addToolBar(Qt::TopToolBarArea, ToolBar1);
+
+    const auto add = [this](const QString& icon, const QString& hint) {
+        QToolButton* button = makeIconButton(icon, hint, ToolBar1);
+        ToolBar1->addWidget(button);
+        return button;
+    };
+    QToolButton* addList = add(QStringLiteral("add-list"), QStringLiteral("Add Tool List"));
+    QToolButton* copyList = add(QStringLiteral("copy-list"), QStringLiteral("Copy Tool List"));
+    QToolButton* deleteList =
+        add(QStringLiteral("delete-list"), QStringLiteral("Delete Tool List"));
+    ToolBar1->addSeparator();
+    add(QStringLiteral("print-list"), QStringLiteral("Print Tool List"));
+    add(QStringLiteral("preview"), QStringLiteral("Preview"));
+    ToolBar1->addSeparator();
+
+    auto* searchLabel = new QLabel(QStringLiteral("  Search:  "), ToolBar1);
+    searchLabel->setObjectName(QStringLiteral("SearchLabel"));
+    QFont labelFont = searchLabel->font();
+    labelFont.setPointSize(10);
+    searchLabel->setFont(labelFont);
+    ToolBar1->addWidget(searchLabel);
+    Edit1 = new QLineEdit(ToolBar1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setAccessibleName(QStringLiteral("Search"));
+    Edit1->setToolTip(QStringLiteral("Part number"));
+    Edit1->setFixedWidth(96);
+    searchLabel->setBuddy(Edit1);
+    ToolBar1->addWidget(Edit1);
+    ToolBar1->addSeparator();
+
+    add(QStringLiteral("pictures"), QStringLiteral("Display Pictures"));
+    add(QStringLiteral("calculate"), QStringLiteral("Calculate Required"));
+
+    connect(addList, &QToolButton::clicked, this, &TForm1::addToolList);
+    connect(copyList, &QToolButton::clicked, this, &TForm1::copyToolList);
+    connect(deleteList, &QToolButton::clicked, this, &TForm1::deleteToolList);
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::search);
+}
+
+QWidget* TForm1::buildCaptionStrip()
+{
+    CaptionStrip = new QWidget(this);
+    CaptionStrip->setObjectName(QStringLiteral("CaptionStrip"));
+    CaptionStrip->setFixedHeight(CaptionStripHeight);
+    auto* row = new QHBoxLayout(CaptionStrip);
+    row->setContentsMargins(8, 0, 4, 0);
+    row->setSpacing(10);
+
+    auto* partLabel = new QLabel(QStringLiteral("Part No."), CaptionStrip);
+    partLabel->setObjectName(QStringLiteral("PartNumberLabel"));
+    PartCaption = new QLabel(CaptionStrip);
+    PartCaption->setObjectName(QStringLiteral("PartCaption"));
+    PartCaption->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* label : {partLabel, PartCaption}) {
+        QFont font = label->font();
+        font.setPointSize(12);
+        label->setFont(font);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, CaptionRed);
+        label->setPalette(palette);
+    }
+    row->addWidget(partLabel);
+    row->addWidget(PartCaption, 1);
+
+    RollUpButton = new QToolButton(CaptionStrip);
+    RollUpButton->setObjectName(QStringLiteral("RollUpButton"));
+    RollUpButton->setArrowType(Qt::UpArrow);
+    RollUpButton->setAutoRaise(true);
+    RollUpButton->setFixedSize(20, 20);
+    RollUpButton->setToolTip(QStringLiteral("Fold the part caption away"));
+    RollUpButton->setAccessibleName(QStringLiteral("Roll up"));
+    row->addWidget(RollUpButton);
+    connect(RollUpButton, &QToolButton::clicked, this,
+            [this] { setCaptionStripFolded(!m_captionFolded); });
+    return CaptionStrip;
+}
+
+void TForm1::setCaptionStripFolded(bool folded)
+{
+    if (folded == m_captionFolded) return;
+    m_captionFolded = folded;
+    for (QWidget* child : CaptionStrip->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != RollUpButton) child->setVisible(!folded);
+    CaptionStrip->setFixedHeight(folded ? FoldedCaptionStripHeight : CaptionStripHeight);
+    RollUpButton->setFixedSize(20, folded ? FoldedCaptionStripHeight : 20);
+    RollUpButton->setArrowType(folded ? Qt::DownArrow : Qt::UpArrow);
+    RollUpButton->setToolTip(folded ? QStringLiteral("Show the part caption")
+                                    : QStringLiteral("Fold the part caption away"));
+}
+
+void TForm1::styleGrid(ui::DBGrid* grid, const QString& name)
+{
+    grid->setObjectName(name);
+    QPalette palette = grid->palette();
+    palette.setColor(QPalette::Base, GridBackground);
+    palette.setColor(QPalette::AlternateBase, GridBackground);
+    palette.setColor(QPalette::Text, Qt::black);
+    grid->setPalette(palette);
+    QPalette header = grid->horizontalHeader()->palette();
+    header.setColor(QPalette::ButtonText, Qt::red);
+    grid->horizontalHeader()->setPalette(header);
+    // Layout widths go down to 10 pixels.
+    grid->horizontalHeader()->setMinimumSectionSize(8);
+    // Dragging the splitter keeps 60 pixels; resizing the window may take the tool grid lower.
+    grid->setMinimumHeight(ToolGridLeastHeight);
+}
+
+QWidget* TForm1::buildGrids()
+{
+    Splitter1 = new GridSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(SplitterWidth);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setOpaqueResize(true);
+
+    Grid1 = new ui::DBGrid(&m_dm.DataSource1, Splitter1);
+    styleGrid(Grid1, QStringLiteral("Grid1"));
+    Grid1->setAccessibleName(QStringLiteral("Tool lists"));
+    Grid2 = new ui::DBGrid(&m_dm.DataSource2, Splitter1);
+    styleGrid(Grid2, QStringLiteral("Grid2"));
+    Grid2->setAccessibleName(QStringLiteral("Tools"));
+    Splitter1->addWidget(Grid1);
+    Splitter1->addWidget(Grid2);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({ProgramGridHeight, 400});
+    Splitter1->installEventFilter(this);
+
+    connect(Grid1, &ui::DBGrid::touched, this, [this] { m_state.programGridTouched = true; });
+    connect(Grid2, &ui::DBGrid::touched, this, [this] { m_state.toolGridTouched = true; });
+    connect(Grid2, &ui::DBGrid::cellClicked, this,
+            [this] { command([this] { Sequence.gridCellClicked(); }); });
+    Grid2->confirmDelete = [this] {
+        return ui::askOkCancel(this, QStringLiteral("Delete record?"));
+    };
+    return Splitter1;
+}
+
+QWidget* TForm1::buildBottomBar()
+{
+    BottomBar = new QWidget(this);
+    BottomBar->setObjectName(QStringLiteral("BottomBar"));
+    BottomBar->setFixedHeight(BottomBarHeight);
+    auto* rows = new QVBoxLayout(BottomBar);
+    rows->setContentsMargins(0, 4, 0, 4);
+    rows->setSpacing(4);
+
+    // The memo fills the bar but for the room of its label: its width is the bar's minus 50.
+    auto* memoRow = new QHBoxLayout;
+    memoRow->setContentsMargins(0, 0, 0, 0);
+    memoRow->setSpacing(0);
+    auto* memoLabel = new QLabel(QStringLiteral("Memo  "), BottomBar);
+    memoLabel->setObjectName(QStringLiteral("MemoLabel"));
+    memoLabel->setFixedWidth(MemoInset - 4);
+    memoLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    memoLabel->setContentsMargins(0, 3, 0, 0);
+    DBMemo1 = new ui::DBMemo(&m_dm.DataSource2, QStringLiteral("T_MEMO"), BottomBar);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setAccessibleName(QStringLiteral("Memo"));
+    memoLabel->setBuddy(DBMemo1);
+    memoRow->addWidget(memoLabel);
+    memoRow->addWidget(DBMemo1, 1);
+    memoRow->addSpacing(4);
+    rows->addLayout(memoRow, 1);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(MemoInset - 4, 0, 4, 0);
+    buttonRow->setSpacing(4);
+    MoveUpButton = new QPushButton(QStringLiteral("Move Up"), BottomBar);
+    MoveUpButton->setObjectName(QStringLiteral("MoveUpButton"));
+    MoveDownButton = new QPushButton(QStringLiteral("Move Down"), BottomBar);
+    MoveDownButton->setObjectName(QStringLiteral("MoveDownButton"));
+    buttonRow->addWidget(MoveUpButton);
+    buttonRow->addWidget(MoveDownButton);
+    buttonRow->addSpacing(12);
+
+    const auto add = [&](const QString& icon, const QString& hint) {
+        QToolButton* button = makeIconButton(icon, hint, BottomBar);
+        buttonRow->addWidget(button);
+        return button;
+    };
+    QToolButton* copyTool = add(QStringLiteral("copy-tool"), QStringLiteral("Copy Tool"));
+    QToolButton* pasteTool = add(QStringLiteral("paste-tool"), QStringLiteral("Paste Tool"));
+    QToolButton* cutTool = add(QStringLiteral("cut-tool"), QStringLiteral("Cut Tool"));
+    add(QStringLiteral("tool-picture"), QStringLiteral("Show Tool Picture"));
+    QToolButton* library = add(QStringLiteral("tool-library"), QStringLiteral("Tool Library"));
+    QToolButton* renumber = add(QStringLiteral("renumber"), QStringLiteral("Renumber Tools"));
+    buttonRow->addStretch(1);
+
+    CloseButton = new QPushButton(QStringLiteral("&Close"), BottomBar);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setToolTip(QStringLiteral("Exit Program"));
+    buttonRow->addWidget(CloseButton);
+    rows->addLayout(buttonRow);
+
+    connect(MoveUpButton, &QPushButton::clicked, this,
+            [this] { command([this] { Sequence.moveUp(); }); });
+    connect(MoveDownButton, &QPushButton::clicked, this,
+            [this] { command([this] { Sequence.moveDown(); }); });
+    connect(copyTool, &QToolButton::clicked, this,
+            [this] { command([this] { Clipboard.copy(); }); });
+    connect(pasteTool, &QToolButton::clicked, this,
+            [this] { command([this] { Clipboard.paste(); }); });
+    connect(cutTool, &QToolButton::clicked, this, [this] {
+        command([this] {
+            Clipboard.cut([this] { return ui::askOkCancel(this, QStringLiteral("Delete Tool?")); });
+        });
+    });
+    connect(library, &QToolButton::clicked, this, &TForm1::showToolLibrary);
+    connect(renumber, &QToolButton::clicked, this,
+            [this] { command([this] { Sequence.renumberTools(); }); });
+    connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+    return BottomBar;
+}
+
+// ---- start-up and closing ----
+
+void TForm1::FormCreate()
+{
+    if (m_state.programFolder.isEmpty()) m_state.programFolder = programFolder();
+
+    const Config config(m_state.programFolder);
+    const Config::Geometry geometry = config.geometry();
+    m_state.databaseFile = config.databaseFile();
+    m_state.reportFile = config.reportFile();
+    m_state.picturePath = config.picturePath();
+
+    const QString database = resolveFileName(QString(), m_state.databaseFile);
+    if (!QFileInfo(database).isFile()) {
+        ui::showMessage(this, QStringLiteral("Can't find Database ") + m_state.databaseFile);
+        return;
+    }
+    m_dm.openDatabase(database);
+
+    if (geometry.usable()) {
+        move(geometry.left, geometry.top);
+        resize(geometry.width, geometry.height);
+        m_storedOuterSize = QSize(geometry.width, geometry.height);
+    }
+
+    applyProgramGridLayout();
+    applyToolGridLayout();
+    rebuildPickLists();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownOnce) return;
+    m_shownOnce = true;
+    // The stored size is the outer one; once the frame is known, the inside gives way to it.
+    if (m_storedOuterSize.isValid())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QSize frame = frameGeometry().size() - size();
+                if (!frame.isEmpty()) resize(m_storedOuterSize - frame);
+            },
+            Qt::QueuedConnection);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QMainWindow::closeEvent(event);
+    emit closed();
+}
+
+void TForm1::FormClose()
+{
+    if (m_state.toolRowInserted) {
+        // A started tool row may still be pending: save the current list, then the current
+        // tool. Neither failure stops the other or the closing.
+        for (Dataset* view :
+             {static_cast<Dataset*>(&m_dm.Table1), static_cast<Dataset*>(&m_dm.Table2)}) {
+            try {
+                if (view->isOpen() && !view->isEmpty()) {
+                    if (!view->isEditing()) view->edit();
+                    view->post();
+                }
+            } catch (const DataError&) {
+            } catch (const Abort&) {
+            }
+        }
+    }
+    m_state.toolRowInserted = false;
+
+    const QRect frame = frameGeometry();
+    Config(m_state.programFolder)
+        .writeGeometry(Config::Geometry{frame.x(), frame.y(), frame.height(), frame.width()});
+}
+
+// ---- sizing ----
+
+int TForm1::programGridHeightLimit() const
+{
+    return height() - menuBar()->height() - ToolBar1->height() - CaptionStrip->height() -
+           BottomBar->height() - ResizeReserve;
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    applyGridHeightRule();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Splitter1 && event->type() == QEvent::Resize) applyGridHeightRule();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::applyGridHeightRule()
+{
+    if (!Splitter1 || !ToolBar1) return;
+    const QList<int> sizes = Splitter1->sizes();
+    if (sizes.size() != 2) return;
+    const int limit = std::max(programGridHeightLimit(), ToolGridLeastHeight);
+    if (sizes[0] <= limit) return;
+    const int total = Splitter1->height() - Splitter1->handleWidth();
+    Splitter1->setSizes({limit, std::max(total - limit, ToolGridLeastHeight)});
+}
+
+// ---- the part caption and the tool-list commands ----
+
+QString TForm1::partCaption() const
+{
+    TableView& programs = m_dm.Table1;
+    if (!programs.isOpen()) return QString();
+    try {
+        QString caption = programs.fieldByName(QStringLiteral("P_PART_NUMBER")).asString();
+        const QString assembly = programs.fieldByName(QStringLiteral("P_ASSY_NUMBER")).asString();
+        if (!assembly.isEmpty()) caption += QStringLiteral("  Assy: ") + assembly;
+        const QString operation = programs.fieldByName(QStringLiteral("P_OPERATION")).asString();
+        if (!operation.isEmpty()) caption += QStringLiteral("  Oper: ") + operation;
+        return caption;
+    } catch (const DataError&) {
+        return QString();
+    }
+}
+
+void TForm1::refreshPartCaption()
+{
+    if (PartCaption) PartCaption->setText(partCaption());
+}
+
+void TForm1::search(const QString& text)
+{
+    command([&] {
+        if (!text.isEmpty()) m_dm.Table1.findNearest({text});
+    });
+    refreshPartCaption();
+}
+
+void TForm1::addToolList()
+{
+    command([this] { m_dm.Table1.insert(); });
+    Grid1->setFocus();
+}
+
+void TForm1::copyToolList()
+{
+    if (Form2) Form2->exec();
+}
+
+void TForm1::deleteToolList()
+{
+    command([this] {
+        TableView& programs = m_dm.Table1;
+        DetailView& tools = m_dm.Table2;
+        const QString partNumber = programs.fieldByName(QStringLiteral("P_PART_NUMBER")).asString();
+        if (!ui::askYesNo(this, QStringLiteral("Delete ") + partNumber +
+                                    QStringLiteral(" and all its Tools?")))
+            return;
+        const int toolCount = tools.recordCount();
+        tools.first();
+        for (int i = 0; i < toolCount; ++i)
+            tools.remove();
+        programs.remove();
+    });
+}
+
+// ---- layouts ----
+
+void TForm1::applyProgramGridLayout()
+{
+    command([this] { m_layout->applyProgramGridLayout(); });
+}
+
+void TForm1::applyToolGridLayout()
+{
+    command([this] { m_layout->applyToolGridLayout(); });
+}
+
+void TForm1::rebuildPickLists()
+{
+    command([this] { m_layout->rebuildPickLists(); });
+}
+
+// ---- tools ----
+
+void TForm1::addTool()
+{
+    command([this] { m_dm.Table2.insert(); });
+    Grid2->setFocus();
+}
+
+void TForm1::showToolLibrary()
+{
+    if (!Form5) return;
+    Form5->show();
+    Form5->raise();
+    Form5->activateWindow();
+}
+
+} // namespace corvane

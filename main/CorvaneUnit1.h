@@ -1,0 +1,176 @@
+#pragma once
+
+#include "data/Connection.h"
+#include "data/DataSource.h"
+#include "data/TableView.h"
+#include "tools/ToolClipboard.h"
+#include "tools/ToolSequence.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QSize>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+
+namespace corvane {
+
+class TDataModule1;
+struct CorvaneTypes;
+class GridLayout;
+class TForm2;
+class TForm3;
+class TForm4;
+class TForm5;
+class TForm6;
+class TForm7;
+class TForm8;
+class TForm9;
+
+namespace ui {
+class DBGrid;
+class DBMemo;
+} // namespace ui
+
+// The main window: menus, tool bar with the search box, the part caption, the program grid
+// (Table1) over the tool grid (Table2) with a red splitter between them, and the memo and tool
+// buttons at the bottom. It owns the settings database and its three views, from which the
+// grids take their layouts and pick lists. Closing it ends the program.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Builds the window, opens "settings.mdb" from the working directory with its views (throws
+    // DataError when it cannot) and runs the start-up steps: program folder, configuration,
+    // switch to the configured tool-list database, window geometry, grid layouts and pick
+    // lists. A program folder already held in `state` is kept (tests put their own there);
+    // otherwise it is the folder of the running executable.
+    TForm1(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The settings database: grid1, grid2 and picklist. The layout views refuse deletes.
+    Connection DAODatabase2{QStringLiteral("DAODatabase2")};
+    TableView Table3{&DAODatabase2, QStringLiteral("Table3")};
+    TableView Table4{&DAODatabase2, QStringLiteral("Table4")};
+    TableView DAOTable1{&DAODatabase2, QStringLiteral("DAOTable1")};
+    DataSource DataSource3{&Table3};
+    DataSource DataSource4{&Table4};
+    DataSource DataSource5{&DAOTable1};
+
+    // The other windows, made after this one and handed over by the program.
+    TForm2* Form2 = nullptr;
+    TForm3* Form3 = nullptr;
+    TForm4* Form4 = nullptr;
+    TForm5* Form5 = nullptr;
+    TForm6* Form6 = nullptr;
+    TForm7* Form7 = nullptr;
+    TForm8* Form8 = nullptr;
+    TForm9* Form9 = nullptr;
+
+    // The tool rules and the tool clipboard, over Table2.
+    ToolSequence Sequence;
+    ToolClipboard Clipboard;
+
+    // Controls.
+    QToolBar* ToolBar1 = nullptr;
+    QLineEdit* Edit1 = nullptr; // the search box
+    QWidget* CaptionStrip = nullptr;
+    QLabel* PartCaption = nullptr;
+    QToolButton* RollUpButton = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    ui::DBGrid* Grid1 = nullptr; // tool lists
+    ui::DBGrid* Grid2 = nullptr; // tools
+    QWidget* BottomBar = nullptr;
+    ui::DBMemo* DBMemo1 = nullptr; // T_MEMO of the current tool
+    QPushButton* MoveUpButton = nullptr;
+    QPushButton* MoveDownButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+
+    // Menu items, by their captions.
+    QAction* SettingsItem = nullptr;
+    QAction* PrintItem = nullptr;
+    QAction* EditReportItem = nullptr;
+    QAction* RequirementsItem = nullptr;
+    QAction* ExitItem = nullptr;
+    QAction* CopyToolListItem = nullptr;
+    QAction* DeleteToolListItem = nullptr;
+    QAction* AddToolListItem = nullptr;
+    QAction* DeleteToolItem = nullptr;
+    QAction* AddToolItem = nullptr;
+    QAction* CopyToolItem = nullptr;
+    QAction* PasteToolItem = nullptr;
+    QAction* HelpItem = nullptr;
+    QAction* ReportHelpItem = nullptr;
+    QAction* AboutItem = nullptr;
+
+    // The icon buttons, by their hints ("Add Tool List", "Copy Tool", ...).
+    QToolButton* iconButton(const QString& hint) const;
+
+    // The part caption: part number, then "  Assy: " and the assembly number, then
+    // "  Oper: " and the operation, each only when not empty.
+    QString partCaption() const;
+    void refreshPartCaption();
+
+    // Commands on whole tool lists.
+    void search(const QString& text);
+    void addToolList();
+    void copyToolList();   // the Copy Program dialog, modal
+    void deleteToolList(); // asks, then deletes the list's tools and the list
+
+    // Grid layouts and pick lists from the settings database.
+    void applyProgramGridLayout();
+    void applyToolGridLayout();
+    void rebuildPickLists();
+
+    // Tool commands.
+    void addTool(); // a new row in the tool grid, as the Insert key starts one
+    void showToolLibrary();
+
+    // The part caption strip folded away or shown.
+    bool isCaptionStripFolded() const { return m_captionFolded; }
+    void setCaptionStripFolded(bool folded);
+
+    // The height the program grid may have at most in the current window (the resizing rule).
+    int programGridHeightLimit() const;
+
+signals:
+    // The window has closed (after its closing steps); the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QMenu* createPopupMenu() override { return nullptr; }
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    QWidget* buildCaptionStrip();
+    QWidget* buildGrids();
+    QWidget* buildBottomBar();
+    QToolButton* makeIconButton(const QString& icon, const QString& hint, QWidget* parent);
+    void styleGrid(ui::DBGrid* grid, const QString& name);
+    void command(const std::function<void()>& fn);
+
+    void FormCreate();
+    void FormClose();
+    void applyGridHeightRule();
+
+    TDataModule1& m_dm;
+    CorvaneTypes& m_state;
+    std::unique_ptr<GridLayout> m_layout;
+    bool m_captionFolded = false;
+    // Outer size stored in the configuration, applied once the window frame is known.
+    QSize m_storedOuterSize;
+    bool m_shownOnce = false;
+};
+
+} // namespace corvane

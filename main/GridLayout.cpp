@@ -1,0 +1,125 @@
+#include "main/GridLayout.h"
+
+#include "data/CorvaneTypes.h"
+#include "data/Dataset.h"
+#include "data/DatasetModel.h"
+#include "data/FileNames.h"
+#include "ui/DBGrid.h"
+
+#include <QFileInfo>
+
+namespace corvane {
+
+namespace {
+
+const QString SettingsFile = QStringLiteral("settings.mdb");
+
+} // namespace
+
+GridLayout::GridLayout(ui::DBGrid& programGrid, ui::DBGrid& toolGrid, Dataset& grid1,
+                       Dataset& grid2, Dataset& picklist, const CorvaneTypes& state)
+    : m_programGrid(programGrid), m_toolGrid(toolGrid), m_grid1(grid1), m_grid2(grid2),
+      m_picklist(picklist), m_state(state)
+{
+}
+
+void GridLayout::setDesignedColumns(ui::DBGrid& grid, const schema::TableDef& table)
+{
+    QVector<GridColumn> columns;
+    for (const QString& name : table.fieldNames())
+        columns.append(GridColumn{name, name, 64, true, false, {}});
+    grid.datasetModel()->setColumns(columns);
+    grid.applyColumns();
+}
+
+int GridLayout::usableWidth(qint64 width)
+{
+    return width < 10 || width > 500 ? 100 : int(width);
+}
+
+QString GridLayout::capitals(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+    return out;
+}
+
+void GridLayout::applyProgramGridLayout()
+{
+    applyLayout(m_programGrid, m_grid1, 0);
+}
+
+void GridLayout::applyToolGridLayout()
+{
+    applyLayout(m_toolGrid, m_grid2, 1);
+}
+
+void GridLayout::applyLayout(ui::DBGrid& grid, Dataset& layout, int firstBindable)
+{
+    if (QFileInfo::exists(resolveFileName(m_state.programFolder, SettingsFile))) {
+        DatasetModel& model = *grid.datasetModel();
+        QVector<GridColumn>& columns = model.columns();
+        for (GridColumn& column : columns)
+            column.visible = false;
+
+        const Dataset* data = grid.dataset();
+        const QStringList fieldNames = data && data->isOpen() ? data->fieldNames() : QStringList();
+
+        layout.first();
+        int c = 1;
+        while (!layout.eof()) {
+            const QString heading = layout.fieldByName(QStringLiteral("heading")).asString();
+            if (!heading.isEmpty() && c < columns.size()) {
+                GridColumn& column = columns[c];
+                column.title = heading;
+                column.width = usableWidth(layout.fieldByName(QStringLiteral("width")).asInteger());
+                column.visible = true;
+                column.readOnly = layout.fieldByName(QStringLiteral("read_only")).asBoolean();
+                const QString field = layout.fieldByName(QStringLiteral("field")).asString();
+                int place = -1;
+                for (int i = 0; i < fieldNames.size() && place < 0; ++i)
+                    if (fieldNames[i].compare(field, Qt::CaseInsensitive) == 0) place = i;
+                if (place >= firstBindable) column.fieldName = field;
+                ++c;
+            }
+            layout.next();
+        }
+        layout.first();
+        model.columnsChanged();
+        grid.applyColumns();
+    }
+    m_grid2.first();
+    // The report designer's help file is set here once the report layer has one.
+    if (afterLayout) afterLayout();
+}
+
+void GridLayout::rebuildPickLists()
+{
+    m_picklist.refresh();
+    for (ui::DBGrid* grid : {&m_programGrid, &m_toolGrid})
+        for (GridColumn& column : grid->datasetModel()->columns())
+            column.pickList.clear();
+    fillPickLists(m_programGrid);
+    fillPickLists(m_toolGrid);
+}
+
+void GridLayout::fillPickLists(ui::DBGrid& grid)
+{
+    QVector<GridColumn>& columns = grid.datasetModel()->columns();
+    m_picklist.first();
+    while (!m_picklist.eof()) {
+        const QString field =
+            capitals(m_picklist.fieldByName(QStringLiteral("fieldname")).asString());
+        const QString item = m_picklist.fieldByName(QStringLiteral("item")).asString();
+        for (GridColumn& column : columns) {
+            if (column.fieldName == field) {
+                column.pickList.append(item);
+                break;
+            }
+        }
+        m_picklist.next();
+    }
+}
+
+} // namespace corvane

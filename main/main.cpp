@@ -1,0 +1,17 @@
+#include "main/CorvaneStartup.h"
+#include "ui/Icons.h"
+#include "ui/Style.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setWindowIcon(corvane::ui::icon(QStringLiteral("app")));
+    corvane::ui::applyStyle(app);
+
+    corvane::Program program;
+    if (!program.start(QApplication::arguments())) return 1;
+    return program.run();
+}
