@@ -144,9 +144,8 @@ TForm1::TForm1(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
 
 TForm1::~TForm1()
 {
-    // The views outlive the window; their hooks must not call into it any more.
+    // The data module outlives the window; its hook must not call into it any more.
     m_dm.Table1.hooks.afterScroll = nullptr;
-    m_dm.Table2.hooks = {};
 }
 
 // ---- building the window ----
@@ -516,7 +515,7 @@ void TForm1::showEvent(QShowEvent* event)
             this,
             [this] {
                 const QSize frame = frameGeometry().size() - size();
-                if (!frame.isEmpty()) resize(m_storedOuterSize - frame);
+                if (frame.width() > 0 || frame.height() > 0) resize(m_storedOuterSize - frame);
             },
             Qt::QueuedConnection);
 }

@@ -7,6 +7,8 @@
 #include "ui/DBGrid.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 
 namespace corvane {
 
@@ -25,9 +27,13 @@ GridLayout::GridLayout(ui::DBGrid& programGrid, ui::DBGrid& toolGrid, Dataset& g
 
 void GridLayout::setDesignedColumns(ui::DBGrid& grid, const schema::TableDef& table)
 {
+    // Wide enough for the title, the field's name.
+    const QFontMetrics metrics(grid.horizontalHeader()->font());
     QVector<GridColumn> columns;
-    for (const QString& name : table.fieldNames())
-        columns.append(GridColumn{name, name, 64, true, false, {}});
+    for (const QString& name : table.fieldNames()) {
+        const int width = std::max(64, metrics.horizontalAdvance(name) + 16);
+        columns.append(GridColumn{name, name, width, true, false, {}});
+    }
     grid.datasetModel()->setColumns(columns);
     grid.applyColumns();
 }

@@ -27,6 +27,7 @@ private slots:
     void configuredDatabaseElsewhere();
     void missingDatabaseFile_data();
     void missingDatabaseFile();
+    void unusableConfiguredDatabase();
     void storedGeometry_data();
     void storedGeometry();
     void closingWithoutToolRowWritesOnlyGeometry();
@@ -141,6 +142,22 @@ void TestStartup::missingDatabaseFile()
     const QStringList shown = ui::shownMessages();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].contains(missing, Qt::CaseInsensitive), qPrintable(shown[0]));
+}
+
+void TestStartup::unusableConfiguredDatabase()
+{
+    ShopRun run;
+    QFile bogus(run.shop.file(QStringLiteral("notes.mdb")));
+    QVERIFY(bogus.open(QIODevice::WriteOnly));
+    bogus.write("not a database, just some notes\n");
+    bogus.close();
+    run.writeIni(QStringLiteral("[Corvane]\nDatabaseFile=notes.mdb\n"));
+    QVERIFY(!run.start());
+    QVERIFY(!run.program->mainWindow());
+    QCOMPARE(ui::shownMessages().size(), 1);
+    QVERIFY2(ui::shownMessages()[0].contains(QStringLiteral("notes.mdb")),
+             qPrintable(ui::shownMessages()[0]));
+    QCOMPARE(fileBytes(bogus.fileName()), QByteArray("not a database, just some notes\n"));
 }
 
 void TestStartup::storedGeometry_data()

@@ -110,6 +110,7 @@ class TestToolLists : public QObject
 private slots:
     void search_data();
     void search();
+    void searchReachesFirstOfTwo();
     void caption_data();
     void caption();
     void addToolList();
@@ -163,6 +164,21 @@ void TestToolLists::search()
         QCOMPARE(currentPart(run), current[i]);
         QCOMPARE(run.main().PartCaption->text(), current[i]);
     }
+}
+
+void TestToolLists::searchReachesFirstOfTwo()
+{
+    ShopRun run;
+    run.shop.addProgram(QStringLiteral("050"));
+    run.shop.addProgram(QStringLiteral("100"), QStringLiteral("10"));
+    run.shop.addProgram(QStringLiteral("100"), QStringLiteral("20"));
+    run.shop.addProgram(QStringLiteral("200"));
+    QVERIFY(run.start());
+    QCOMPARE(run.main().Grid1->model()->rowCount(), 4);
+    QTest::keyClicks(run.main().Edit1, QStringLiteral("100"));
+    QCOMPARE(run.dm().Table1.recNo(), 1);
+    QCOMPARE(run.main().PartCaption->text(), QStringLiteral("100  Oper: 10"));
+    QCOMPARE(run.main().Grid1->model()->index(2, 2).data().toString(), QStringLiteral("20"));
 }
 
 void TestToolLists::caption_data()
