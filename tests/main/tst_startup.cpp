@@ -129,6 +129,7 @@ void TestStartup::missingDatabaseFile_data()
     QTest::addColumn<QString>("missing");
     QTest::newRow("default database") << QStringLiteral("corvane2000.mdb");
     QTest::newRow("settings") << QStringLiteral("settings.mdb");
+    QTest::newRow("tool library") << QStringLiteral("ToolLibrary.mdb");
 }
 
 void TestStartup::missingDatabaseFile()
