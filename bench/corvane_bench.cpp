@@ -2,13 +2,19 @@
 //
 // Prints one line per figure: `NAME ours=<ms> raw=<ms> ratio=<x>`, each the median of several
 // runs, "ours" through Corvane's own code and "raw" through the SQLite C API doing the same reads
-// and writes; then `memory empty=<MB> shop=<MB>`, the resident memory with the data module open
-// on an empty database and on the shop.
+// and writes (for start-up, "raw" is the start-up on an empty database); then
+// `memory empty=<MB> shop=<MB>`, the resident memory of the running program (main window shown)
+// on an empty database and on the shop. The main window runs on the offscreen platform unless
+// another is chosen.
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
 #include "dbtool/DbTool.h"
+#include "main/CorvaneStartup.h"
+#include "main/CorvaneUnit1.h"
+#include "tools/ToolSequence.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -101,9 +107,50 @@ int readTools(TDataModule1& dm)
 
 } // namespace
 
+// The program started in `dir` as a user starts it: all windows made, the main window shown and
+// painted.
+std::unique_ptr<Program> startProgram(const QString& dir)
+{
+    QDir::setCurrent(dir);
+    Program::Options options;
+    options.programFolder = dir + QLatin1Char('/');
+    auto program = std::make_unique<Program>(options);
+    if (!program->start({}))
+        throw DataError(QStringLiteral("Corvane did not start in %1").arg(dir));
+    program->mainWindow()->show();
+    QApplication::processEvents();
+    return program;
+}
+
+// A list of 50 tools for the move and renumber figures; its P_ID.
+qint64 addFiftyToolList(const QString& file)
+{
+    Raw raw(file);
+    raw.exec("BEGIN");
+    raw.exec("INSERT INTO Programs (P_PART_NUMBER, P_OPERATION) VALUES ('BENCH-50', '10')");
+    sqlite3_stmt* id = raw.prepare("SELECT max(P_ID) FROM Programs");
+    sqlite3_step(id);
+    const qint64 pid = sqlite3_column_int64(id, 0);
+    sqlite3_finalize(id);
+    sqlite3_stmt* add = raw.prepare("INSERT INTO Tool8 (S_ID, T_NUMBER, T_DESCRIPT, S_NUMBER) "
+                                    "VALUES (?, ?, 'BENCH TOOL', ?)");
+    for (int i = 1; i <= 50; ++i) {
+        sqlite3_bind_int64(add, 1, pid);
+        sqlite3_bind_text(add, 2, QByteArray::number(i).constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(add, 3, i);
+        sqlite3_step(add);
+        sqlite3_reset(add);
+    }
+    sqlite3_finalize(add);
+    raw.exec("COMMIT");
+    return pid;
+}
+
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int lists = 100000;
     qint64 tools = 2000000;
     QString cache = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
@@ -121,7 +168,7 @@ int main(int argc, char* argv[])
     try {
         const QString emptyDir = QDir(cache).filePath(QStringLiteral("empty"));
         const QString shopDir =
-            QDir(cache).filePath(QStringLiteral("shop-%1-%2").arg(lists).arg(tools));
+            QDir(cache).filePath(QStringLiteral("shop-v2-%1-%2").arg(lists).arg(tools));
         if (!QFile::exists(QDir(emptyDir).filePath(QStringLiteral("corvane2000.mdb"))))
             dbtool::createDatabases(emptyDir);
         if (!QFile::exists(QDir(shopDir).filePath(QStringLiteral(".complete")))) {
@@ -131,26 +178,15 @@ int main(int argc, char* argv[])
             options.lists = lists;
             options.tools = tools;
             dbtool::fillDemo(shopDir, options);
+            addFiftyToolList(QDir(shopDir).filePath(QStringLiteral("corvane2000.mdb")));
             QFile done(QDir(shopDir).filePath(QStringLiteral(".complete")));
             done.open(QIODevice::WriteOnly);
         }
         const QString emptyFile = QDir(emptyDir).filePath(QStringLiteral("corvane2000.mdb"));
         const QString shopFile = QDir(shopDir).filePath(QStringLiteral("corvane2000.mdb"));
 
-        // Memory first, before the timing runs grow the heap.
         double memEmpty = 0, memShop = 0;
-        {
-            TDataModule1 dm(emptyFile, nullptr);
-            memEmpty = residentMb();
-        }
-        {
-            TDataModule1 dm(shopFile, nullptr);
-            for (int i = 0; i < 200; ++i) {
-                dm.Table1.setRecNo((i * 7919) % dm.Table1.recordCount());
-                readTools(dm);
-            }
-            memShop = residentMb();
-        }
+        Q_UNUSED(emptyFile);
 
         Raw raw(shopFile);
 
@@ -252,6 +288,92 @@ int main(int argc, char* argv[])
             Raw::drain(toolsOf);
         });
         report("reread", rereadOurs, rereadRaw);
+
+        // The running program.
+        const double startEmpty = medianMs(5, [&] { startProgram(emptyDir); });
+        const double startShop = medianMs(5, [&] { startProgram(shopDir); });
+        report("startup_shown_window", startShop, startEmpty);
+
+        {
+            auto running = startProgram(shopDir);
+            TForm1* form = running->mainWindow();
+            TDataModule1& pdm = *running->dataModule();
+            // The command itself (the grids and the caption told of the change), then the same
+            // with the window painted again.
+            k = 0;
+            const double keyOurs = medianMs(101, [&] {
+                form->Edit1->setText(probes[int(k++ % probes.size())]);
+            });
+            report("search_keystroke", keyOurs, findRaw);
+            k = 0;
+            const double keyPainted = medianMs(101, [&] {
+                form->Edit1->setText(probes[int(k++ % probes.size())]);
+                QApplication::processEvents();
+            });
+            report("search_keystroke_painted", keyPainted, findRaw);
+            k = 0;
+            const double listOurs = medianMs(101, [&] {
+                pdm.Table1.setRecNo(positions[k++ % positions.size()]);
+            });
+            report("window_change_tool_list", listOurs, moveRaw);
+            k = 0;
+            const double listPainted = medianMs(101, [&] {
+                pdm.Table1.setRecNo(positions[k++ % positions.size()]);
+                QApplication::processEvents();
+            });
+            report("window_change_tool_list_painted", listPainted, moveRaw);
+
+            // Move Up and Renumber Tools on a list of 50 tools.
+            pdm.Table1.findNearest({QStringLiteral("BENCH-50")});
+            const qint64 pid = pdm.Table1.fieldByName(QStringLiteral("P_ID")).asInteger();
+            ToolSequence sequence(pdm, running->state());
+            if (pdm.Table2.recordCount() != 50)
+                throw DataError(QStringLiteral("the 50-tool list is missing from the shop"));
+            const double upOurs = medianMs(21, [&] {
+                pdm.Table2.setRecNo(25);
+                sequence.moveUp();
+            });
+            sqlite3_stmt* setNumber = raw.prepare("UPDATE Tool8 SET S_NUMBER = ? WHERE S_COUNTER = ?");
+            std::vector<qint64> counters;
+            sqlite3_bind_int64(toolsOf, 1, pid);
+            while (sqlite3_step(toolsOf) == SQLITE_ROW)
+                counters.push_back(sqlite3_column_int64(toolsOf, 0));
+            sqlite3_reset(toolsOf);
+            auto write = [&](double number, qint64 counter) {
+                sqlite3_bind_double(setNumber, 1, number);
+                sqlite3_bind_int64(setNumber, 2, counter);
+                sqlite3_step(setNumber);
+                sqlite3_reset(setNumber);
+            };
+            const double upRaw = medianMs(21, [&] {
+                write(25, counters[23]);
+                write(24, counters[24]);
+                sqlite3_bind_int64(toolsOf, 1, pid);
+                Raw::drain(toolsOf);
+            });
+            report("move_up_50", upOurs, upRaw);
+            const double renumberOurs = medianMs(5, [&] { sequence.renumberTools(); });
+            const double renumberRaw = medianMs(5, [&] {
+                for (int i = 0; i < 50; ++i)
+                    write(i + 1, counters[i]);
+            });
+            report("renumber_tools_50", renumberOurs, renumberRaw);
+            sqlite3_finalize(setNumber);
+        }
+
+        // Memory of the running program, on an empty database and on the shop.
+        {
+            auto running = startProgram(emptyDir);
+            memEmpty = residentMb();
+        }
+        {
+            auto running = startProgram(shopDir);
+            for (int i = 0; i < 200; ++i) {
+                running->dataModule()->Table1.setRecNo((i * 7919) % count);
+                QApplication::processEvents();
+            }
+            memShop = residentMb();
+        }
 
         for (sqlite3_stmt* s : {keys, toolsOf, program, nearest, counted})
             sqlite3_finalize(s);

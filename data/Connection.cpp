@@ -216,6 +216,32 @@ const QList<Connection::Index>& Connection::indexes(const QString& table)
     return info.indexes;
 }
 
+QVector<qint64> Connection::readKeys(const QString& sql)
+{
+    QVector<qint64> keys;
+    sqlite3* db = handle();
+    if (!db) {
+        QSqlQuery q(database());
+        q.setForwardOnly(true);
+        if (!q.exec(sql))
+            throw DataError(sqlErrorText(q));
+        while (q.next())
+            keys.append(q.value(0).toLongLong());
+        return keys;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
+        throw DataError(QString::fromUtf8(sqlite3_errmsg(db)));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        keys.append(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw DataError(QString::fromUtf8(sqlite3_errmsg(db)));
+    return keys;
+}
+
 void Connection::attach(Dataset* ds)
 {
     if (!m_datasets.contains(ds)) m_datasets.append(ds);

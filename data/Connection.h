@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 struct sqlite3;
 
@@ -54,6 +55,11 @@ public:
     const QList<Column>& columns(const QString& table);
     const QList<Index>& indexes(const QString& table);
     QString tableName(const QString& table); // spelled as in the file; throws when missing
+
+    // The first column of every row of a statement that takes no parameters, as whole numbers:
+    // how views read their keys. It goes through the engine's own interface, since a list of
+    // 100,000 keys read value by value through Qt SQL takes twice as long.
+    QVector<qint64> readKeys(const QString& sql);
 
     // Checks that `path` is a database file this program can open; throws DataError saying what
     // the file is otherwise. Reads the file's header only.

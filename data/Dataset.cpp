@@ -71,6 +71,7 @@ void Dataset::open()
     m_eof = m_keys.isEmpty();
     emit stateChanged();
     emit reset();
+    emit currentChanged(m_pos);
     notifyDetails();
     if (hooks.afterScroll) hooks.afterScroll(*this);
 }
@@ -90,6 +91,7 @@ void Dataset::close()
     m_bof = m_eof = true;
     emit stateChanged();
     emit reset();
+    emit currentChanged(m_pos);
     notifyDetails();
 }
 

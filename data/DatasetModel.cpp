@@ -28,18 +28,35 @@ void DatasetModel::attach(Dataset* ds)
         disconnect(c);
     m_links.clear();
     m_dataset = ds;
+    m_rows = 0;
     if (!ds) return;
+    // Rows read anew: the grid keeps its columns and scroll place; only the rows that came or
+    // went are announced, the rest are told they changed.
     m_links << connect(ds, &Dataset::reset, this, [this] {
-        beginResetModel();
         resolveFields();
-        endResetModel();
+        const int now = datasetRows();
+        if (now < m_rows) {
+            beginRemoveRows({}, now, m_rows - 1);
+            m_rows = now;
+            endRemoveRows();
+        } else if (now > m_rows) {
+            beginInsertRows({}, m_rows, now - 1);
+            m_rows = now;
+            endInsertRows();
+        }
+        if (m_rows > 0) {
+            emit dataChanged(index(0, 0), index(m_rows - 1, columnCount() - 1));
+            emit headerDataChanged(Qt::Vertical, 0, m_rows - 1);
+        }
     });
     m_links << connect(ds, &Dataset::rowInserted, this, [this](int row) {
         beginInsertRows({}, row, row);
+        m_rows = datasetRows();
         endInsertRows();
     });
     m_links << connect(ds, &Dataset::rowRemoved, this, [this](int row) {
         beginRemoveRows({}, row, row);
+        m_rows = datasetRows();
         endRemoveRows();
     });
     m_links << connect(ds, &Dataset::rowChanged, this, [this](int row) {
@@ -52,6 +69,12 @@ void DatasetModel::attach(Dataset* ds)
     });
     m_links << connect(ds, &Dataset::currentChanged, this, &DatasetModel::currentRowChanged);
     resolveFields();
+    m_rows = datasetRows();
+}
+
+int DatasetModel::datasetRows() const
+{
+    return m_dataset && m_dataset->isOpen() ? m_dataset->displayCount() : 0;
 }
 
 void DatasetModel::setDesignedColumns()
@@ -94,8 +117,7 @@ int DatasetModel::fieldOfColumn(int column) const
 
 int DatasetModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_dataset || !m_dataset->isOpen()) return 0;
-    return m_dataset->displayCount();
+    return parent.isValid() ? 0 : m_rows;
 }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const

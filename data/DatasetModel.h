@@ -58,11 +58,13 @@ signals:
 private:
     void attach(Dataset* ds);
     void resolveFields();
+    int datasetRows() const;
 
     DataSource* m_source;
     QPointer<Dataset> m_dataset;
     QVector<GridColumn> m_columns;
     QVector<int> m_fieldOf;
+    int m_rows = 0; // the rows the views know of; follows the view through the signals
     QList<QMetaObject::Connection> m_links;
 };
 

@@ -72,28 +72,27 @@ QVector<qint64> DetailView::loadKeys()
     const QString where = *m_linked == 0 ? QStringLiteral("(%1 = 0 OR %1 IS NULL)").arg(link)
                                          : QStringLiteral("%1 = ?").arg(link);
     // A tool list is short: its rows are read with its keys, in one statement kept prepared.
-    std::shared_ptr<QSqlQuery>& stmt = *m_linked == 0 ? m_orphans : m_rows;
-    if (!stmt) {
-        stmt = std::make_shared<QSqlQuery>(connection()->database());
-        stmt->setForwardOnly(true);
-        stmt->prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5")
-                          .arg(m_access.keyColumn(), m_access.selectList(),
-                               TableAccess::quote(m_access.table()), where,
-                               order.join(QLatin1String(", "))));
-    }
-    QSqlQuery& q = *stmt;
-    if (*m_linked != 0) q.bindValue(0, *m_linked);
-    if (!q.exec())
-        throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
-                            .arg(name(), m_access.table(), sqlErrorText(q)));
     QVector<qint64> keys;
-    QHash<qint64, Row>& rows = cache();
-    while (q.next()) {
-        const qint64 key = q.value(0).toLongLong();
-        keys.append(key);
-        if (keys.size() <= kRowsReadWithKeys) rows.insert(key, m_access.rowFrom(q));
+    try {
+        std::shared_ptr<RawStatement>& stmt = *m_linked == 0 ? m_orphans : m_rows;
+        if (!stmt)
+            stmt = std::make_shared<RawStatement>(
+                connection()->handle(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5")
+                                            .arg(m_access.keyColumn(), m_access.selectList(),
+                                                 TableAccess::quote(m_access.table()), where,
+                                                 order.join(QLatin1String(", "))));
+        RawStatement& q = *stmt;
+        if (*m_linked != 0) q.bind(0, *m_linked);
+        QHash<qint64, Row>& rows = cache();
+        while (q.step()) {
+            const qint64 key = q.integer(0);
+            keys.append(key);
+            if (keys.size() <= kRowsReadWithKeys) rows.insert(key, m_access.rowFrom(q));
+        }
+    } catch (const DataError& e) {
+        throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
+                            .arg(name(), m_access.table(), e.message()));
     }
-    q.finish();
     return keys;
 }
 

@@ -39,8 +39,8 @@ private:
     QString m_masterField;
     QStringList m_indexFields;
     std::optional<qint64> m_linked;
-    std::shared_ptr<QSqlQuery> m_rows;    // the rows linked to a list
-    std::shared_ptr<QSqlQuery> m_orphans; // the rows linked to 0 or to nothing
+    std::shared_ptr<RawStatement> m_rows;    // the rows linked to a list
+    std::shared_ptr<RawStatement> m_orphans; // the rows linked to 0 or to nothing
     static constexpr int kRowsReadWithKeys = 2000;
 };
 

@@ -34,7 +34,7 @@ namespace {
 constexpr int kFetchBatch = 64; // keys per prepared fetch; short batches repeat their last key
 }
 
-Dataset::Row TableAccess::rowFrom(const QSqlQuery& q) const
+Dataset::Row TableAccess::rowFrom(const RawStatement& q) const
 {
     const int n = m_fields.size();
     Dataset::Row row(n);
@@ -46,27 +46,23 @@ Dataset::Row TableAccess::rowFrom(const QSqlQuery& q) const
 void TableAccess::fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>& into) const
 {
     if (keys.isEmpty()) return;
-    if (!m_fetch) {
-        m_fetch = std::make_shared<QSqlQuery>(m_connection->database());
-        m_fetch->setForwardOnly(true);
-        const QString marks = QStringList(kFetchBatch, QStringLiteral("?")).join(QLatin1Char(','));
-        if (!m_fetch->prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
-                                  .arg(m_keyColumn, m_selectList, quote(m_table), marks))) {
-            const QString error = sqlErrorText(*m_fetch);
-            m_fetch.reset();
-            throw DataError(QStringLiteral("Reading the table %1 failed: %2").arg(m_table, error));
+    try {
+        if (!m_fetch) {
+            const QString marks =
+                QStringList(kFetchBatch, QStringLiteral("?")).join(QLatin1Char(','));
+            m_fetch = std::make_shared<RawStatement>(
+                m_connection->handle(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                                            .arg(m_keyColumn, m_selectList, quote(m_table), marks));
         }
-    }
-    QSqlQuery& q = *m_fetch;
-    for (int from = 0; from < keys.size(); from += kFetchBatch) {
-        for (int i = 0; i < kFetchBatch; ++i)
-            q.bindValue(i, keys[std::min(from + i, int(keys.size()) - 1)]);
-        if (!q.exec())
-            throw DataError(
-                QStringLiteral("Reading the table %1 failed: %2").arg(m_table, sqlErrorText(q)));
-        while (q.next())
-            into.insert(q.value(0).toLongLong(), rowFrom(q));
-        q.finish();
+        RawStatement& q = *m_fetch;
+        for (int from = 0; from < keys.size(); from += kFetchBatch) {
+            for (int i = 0; i < kFetchBatch; ++i)
+                q.bind(i, keys[std::min(from + i, int(keys.size()) - 1)]);
+            while (q.step())
+                into.insert(q.integer(0), rowFrom(q));
+        }
+    } catch (const DataError& e) {
+        throw DataError(QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Dataset.h"
+#include "data/RawStatement.h"
 
 #include <QSqlQuery>
 #include <QString>
@@ -36,7 +37,7 @@ public:
     const QString& selectList() const { return m_selectList; }
     // A row as fetch() reads it from a query whose column 0 is the key and the rest the table's
     // columns in order.
-    Dataset::Row rowFrom(const QSqlQuery& q) const;
+    Dataset::Row rowFrom(const RawStatement& q) const;
 
     // Prepared statements are kept between calls; they go when the view closes.
     void releaseStatements() const { m_fetch.reset(); }
@@ -49,7 +50,7 @@ private:
     QString m_keyColumn;
     QVector<FieldInfo> m_fields;
     QString m_selectList;
-    mutable std::shared_ptr<QSqlQuery> m_fetch;
+    mutable std::shared_ptr<RawStatement> m_fetch;
 };
 
 } // namespace corvane

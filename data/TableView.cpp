@@ -38,18 +38,15 @@ QVector<qint64> TableView::loadKeys()
     for (const QString& c : std::as_const(m_orderColumns))
         order.append(TableAccess::quote(c));
     order.append(m_access.keyColumn());
-    QSqlQuery q(connection()->database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                    .arg(m_access.keyColumn(), TableAccess::quote(m_access.table()),
-                         order.join(QLatin1String(", ")))))
+    try {
+        return connection()->readKeys(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                          .arg(m_access.keyColumn(),
+                                               TableAccess::quote(m_access.table()),
+                                               order.join(QLatin1String(", "))));
+    } catch (const DataError& e) {
         throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
-                            .arg(name(), m_access.table(), sqlErrorText(q)));
-    QVector<qint64> keys;
-    while (q.next())
-        keys.append(q.value(0).toLongLong());
-    q.finish();
-    return keys;
+                            .arg(name(), m_access.table(), e.message()));
+    }
 }
 
 void TableView::releaseStatements()

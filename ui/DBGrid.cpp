@@ -13,6 +13,18 @@
 
 namespace corvane::ui {
 
+namespace {
+
+// The row indicator column: fixed width, so a grid of many rows never measures them all.
+class RowIndicatorHeader : public QHeaderView
+{
+public:
+    explicit RowIndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+    QSize sizeHint() const override { return {18, defaultSectionSize()}; }
+};
+
+} // namespace
+
 DBGrid::DBGrid(DataSource* source, QWidget* parent)
     : QTableView(parent), m_model(new DatasetModel(source, this))
 {
@@ -27,6 +39,7 @@ DBGrid::DBGrid(DataSource* source, QWidget* parent)
     setShowGrid(true);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
+    setVerticalHeader(new RowIndicatorHeader(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(18);
