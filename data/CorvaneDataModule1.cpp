@@ -2,6 +2,8 @@
 
 #include "data/FileNames.h"
 
+#include <QFileInfo>
+
 namespace corvane {
 
 TDataModule1::TDataModule1(QObject* parent)
@@ -29,6 +31,16 @@ void TDataModule1::setUp()
 
 void TDataModule1::openDatabase(const QString& path)
 {
+    // The configured file is often the default one: it is open already, and reading a large
+    // list of tool lists twice would only slow the start. The views are left as opening them
+    // leaves them: on their first rows, with their after-scroll hooks run.
+    if (DAODatabase1.isConnected() && Table1.isOpen() && Table2.isOpen() &&
+        QFileInfo(path).canonicalFilePath() ==
+            QFileInfo(DAODatabase1.databaseName()).canonicalFilePath()) {
+        Table1.first();
+        Table2.first();
+        return;
+    }
     DAODatabase1.disconnect();
     DAODatabase1.setDatabaseName(path);
     DAODatabase1.connect();

@@ -21,7 +21,8 @@ public:
     // Opens `databaseFile` instead of the default (tests and tools).
     TDataModule1(const QString& databaseFile, QObject* parent);
 
-    // Disconnects, switches to `path`, connects and opens Table1 and Table2 again.
+    // Disconnects, switches to `path`, connects and opens Table1 and Table2 again; nothing
+    // happens when `path` is the file already open.
     void openDatabase(const QString& path);
 
     Connection DAODatabase1{QStringLiteral("DAODatabase1")};

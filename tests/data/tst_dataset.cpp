@@ -64,6 +64,7 @@ private slots:
     void queryViewRefusesWhatChangesData_data();
     void queryViewRefusesWhatChangesData();
     void layoutViewRefusesDeletes();
+    void switchingDatabases();
 };
 
 void TestDataset::refusesFilesThatAreNoDatabase_data()
@@ -76,10 +77,10 @@ void TestDataset::refusesFilesThatAreNoDatabase_data()
     QTest::newRow("text file") << QByteArray("P_ID;P_PART_NUMBER\n1;A100\n")
                                << "is not a Corvane database" << QString();
     QTest::newRow("truncated database") << QByteArray() << "damaged" << QStringLiteral("*truncate");
-    QTest::newRow("Access 97 file") << QByteArray() << "Microsoft Access database"
-                                    << QStringLiteral("nwind.mdb");
-    QTest::newRow("Access 2007 file") << QByteArray() << "import-mdb"
-                                      << QStringLiteral("ASampleDatabase.accdb");
+    QTest::newRow("Access 97 file")
+        << QByteArray() << "Microsoft Access database" << QStringLiteral("nwind.mdb");
+    QTest::newRow("Access 2007 file")
+        << QByteArray() << "import-mdb" << QStringLiteral("ASampleDatabase.accdb");
 }
 
 void TestDataset::refusesFilesThatAreNoDatabase()
@@ -112,8 +113,9 @@ void TestDataset::refusesFilesThatAreNoDatabase()
 void TestDataset::missingFileAndOpenConnection()
 {
     TempShop shop;
-    QVERIFY(errorOf([&] { TDataModule1 dm(shop.file("none.mdb"), nullptr); })
-                .contains(QLatin1String("Could not find file")));
+    QVERIFY(errorOf([&] {
+                TDataModule1 dm(shop.file("none.mdb"), nullptr);
+            }).contains(QLatin1String("Could not find file")));
     QVERIFY(!QFile::exists(shop.file("none.mdb"))); // never created
 
     TDataModule1 dm(shop.toolList(), nullptr);
@@ -261,16 +263,33 @@ void TestDataset::fieldConversions_data()
     QTest::addColumn<qint64>("whole");
     QTest::addColumn<double>("decimal");
 
-    QTest::newRow("decimal 2.5") << "S_NUMBER" << "2.5" << "2.5" << qint64(3) << 2.5;
-    QTest::newRow("decimal whole") << "S_NUMBER" << "4" << "4" << qint64(4) << 4.0;
-    QTest::newRow("decimal empty") << "S_NUMBER" << "" << "" << qint64(0) << 0.0;
-    QTest::newRow("decimal negative") << "S_NUMBER" << "-0.25" << "-0.25" << qint64(0) << -0.25;
-    QTest::newRow("whole") << "T_NUM_REQ" << "17" << "17" << qint64(17) << 17.0;
-    QTest::newRow("whole empty") << "T_NUM_REQ" << "" << "" << qint64(0) << 0.0;
-    QTest::newRow("text number") << "T_LIFE" << "120.5" << "120.5" << qint64(121) << 120.5;
-    QTest::newRow("text empty") << "T_LIFE" << "" << "" << qint64(0) << 0.0;
-    QTest::newRow("text with quotes")
-        << "T_DESCRIPT" << "1/2\" END MILL, 4FL" << "1/2\" END MILL, 4FL" << qint64(-1) << -1.0;
+    QTest::newRow("decimal 2.5") << "S_NUMBER"
+                                 << "2.5"
+                                 << "2.5" << qint64(3) << 2.5;
+    QTest::newRow("decimal whole") << "S_NUMBER"
+                                   << "4"
+                                   << "4" << qint64(4) << 4.0;
+    QTest::newRow("decimal empty") << "S_NUMBER"
+                                   << ""
+                                   << "" << qint64(0) << 0.0;
+    QTest::newRow("decimal negative") << "S_NUMBER"
+                                      << "-0.25"
+                                      << "-0.25" << qint64(0) << -0.25;
+    QTest::newRow("whole") << "T_NUM_REQ"
+                           << "17"
+                           << "17" << qint64(17) << 17.0;
+    QTest::newRow("whole empty") << "T_NUM_REQ"
+                                 << ""
+                                 << "" << qint64(0) << 0.0;
+    QTest::newRow("text number") << "T_LIFE"
+                                 << "120.5"
+                                 << "120.5" << qint64(121) << 120.5;
+    QTest::newRow("text empty") << "T_LIFE"
+                                << ""
+                                << "" << qint64(0) << 0.0;
+    QTest::newRow("text with quotes") << "T_DESCRIPT"
+                                      << "1/2\" END MILL, 4FL"
+                                      << "1/2\" END MILL, 4FL" << qint64(-1) << -1.0;
 }
 
 void TestDataset::fieldConversions()
@@ -507,12 +526,18 @@ void TestDataset::queryViewRefusesWhatChangesData_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("delete") << "delete from tools" << "return rows";
-    QTest::newRow("update") << "update tools set t_type = 'x'" << "return rows";
-    QTest::newRow("delete returning") << "delete from tools returning t_id" << "return rows";
-    QTest::newRow("drop") << "drop table tools" << "return rows";
-    QTest::newRow("two statements") << "select 1; delete from tools" << "one statement";
-    QTest::newRow("rejected") << "select * from nowhere" << "nowhere";
+    QTest::newRow("delete") << "delete from tools"
+                            << "return rows";
+    QTest::newRow("update") << "update tools set t_type = 'x'"
+                            << "return rows";
+    QTest::newRow("delete returning") << "delete from tools returning t_id"
+                                      << "return rows";
+    QTest::newRow("drop") << "drop table tools"
+                          << "return rows";
+    QTest::newRow("two statements") << "select 1; delete from tools"
+                                    << "one statement";
+    QTest::newRow("rejected") << "select * from nowhere"
+                              << "nowhere";
 }
 
 void TestDataset::queryViewRefusesWhatChangesData()
@@ -550,6 +575,31 @@ void TestDataset::layoutViewRefusesDeletes()
     grid1.remove();
     QCOMPARE(grid1.recordCount(), rows);
     QCOMPARE(queryValue(shop.settings(), "SELECT count(*) FROM grid1").toInt(), rows);
+}
+
+void TestDataset::switchingDatabases()
+{
+    TempShop shop;
+    shop.addTools(shop.addProgram("A"), {1, 2});
+    shop.addProgram("B");
+    TempShop other;
+    other.addProgram("OTHER");
+    TDataModule1 dm(shop.toolList(), nullptr);
+    dm.Table1.last();
+    QStringList scrolled;
+    dm.Table1.hooks.afterScroll = [&](Dataset&) { scrolled << "Table1"; };
+    dm.Table2.hooks.afterScroll = [&](Dataset&) { scrolled << "Table2"; };
+
+    // The file already open: the views stand on their first rows as a fresh open leaves them.
+    dm.openDatabase(shop.dir() + "/./corvane2000.mdb");
+    QCOMPARE(dm.Table1.recNo(), 0);
+    QCOMPARE(dm.Table2.recordCount(), 2);
+    QVERIFY(scrolled.contains("Table1") && scrolled.contains("Table2"));
+
+    dm.openDatabase(other.toolList());
+    QCOMPARE(dm.DAODatabase1.databaseName(), other.toolList());
+    QCOMPARE(dm.Table1.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("OTHER"));
+    QCOMPARE(dm.Table2.recordCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDataset)
