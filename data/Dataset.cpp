@@ -383,21 +383,11 @@ void Dataset::startNewRow(int position)
     notifyDetails();
 }
 
-void Dataset::insert()
-{
-    checkOpen();
-    checkBrowseMode();
-    if (!canModify()) fail(QStringLiteral("Cannot modify a read-only dataset"));
-    for (DetailView* d : std::as_const(m_details))
-        d->checkBrowseMode();
-    if (hooks.beforeInsert) hooks.beforeInsert(*this);
-    if (hooks.beforeScroll) hooks.beforeScroll(*this);
-    startNewRow(std::max(m_pos, 0));
-    if (hooks.afterInsert) hooks.afterInsert(*this);
-    if (hooks.afterScroll) hooks.afterScroll(*this);
-}
+void Dataset::insert() { newRow(false); }
 
-void Dataset::append()
+void Dataset::append() { newRow(true); }
+
+void Dataset::newRow(bool atEnd)
 {
     checkOpen();
     checkBrowseMode();
@@ -406,7 +396,7 @@ void Dataset::append()
         d->checkBrowseMode();
     if (hooks.beforeInsert) hooks.beforeInsert(*this);
     if (hooks.beforeScroll) hooks.beforeScroll(*this);
-    startNewRow(int(m_keys.size()));
+    startNewRow(atEnd ? int(m_keys.size()) : std::max(m_pos, 0));
     if (hooks.afterInsert) hooks.afterInsert(*this);
     if (hooks.afterScroll) hooks.afterScroll(*this);
 }

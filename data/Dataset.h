@@ -150,6 +150,7 @@ private:
     void notifyDetails();
     void scrollTo(int position, bool fireHooks);
     void startNewRow(int position);
+    void newRow(bool atEnd); // insert() and append()
 
     Connection* m_connection;
     QString m_name;
