@@ -23,6 +23,35 @@ public:
     QSize sizeHint() const override { return {18, defaultSectionSize()}; }
 };
 
+// The column titles: their height is measured again only when the columns, the font or the
+// style change, not on every change of rows.
+class ColumnTitleHeader : public QHeaderView
+{
+public:
+    explicit ColumnTitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    void remeasure() { m_height = 0; }
+    QSize sizeHint() const override
+    {
+        if (m_height <= 0) m_height = QHeaderView::sizeHint().height();
+        return {length(), m_height};
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish: m_height = 0; break;
+        default: break;
+        }
+        return QHeaderView::event(e);
+    }
+
+private:
+    mutable int m_height = 0;
+};
+
 } // namespace
 
 DBGrid::DBGrid(DataSource* source, QWidget* parent)
@@ -40,6 +69,7 @@ DBGrid::DBGrid(DataSource* source, QWidget* parent)
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
     setVerticalHeader(new RowIndicatorHeader(this));
+    setHorizontalHeader(new ColumnTitleHeader(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(18);
@@ -64,9 +94,9 @@ void DBGrid::applyColumns()
     const QVector<GridColumn>& cols = m_model->columns();
     for (int c = 0; c < cols.size(); ++c) {
         setColumnHidden(c, !cols[c].visible);
-        if (cols[c].visible)
-            setColumnWidth(c, cols[c].width);
+        if (cols[c].visible) setColumnWidth(c, cols[c].width);
     }
+    static_cast<ColumnTitleHeader*>(horizontalHeader())->remeasure();
 }
 
 void DBGrid::followCursor(int row)
