@@ -185,8 +185,23 @@ int main(int argc, char* argv[])
         const QString emptyFile = QDir(emptyDir).filePath(QStringLiteral("corvane2000.mdb"));
         const QString shopFile = QDir(shopDir).filePath(QStringLiteral("corvane2000.mdb"));
 
-        double memEmpty = 0, memShop = 0;
         Q_UNUSED(emptyFile);
+        // Memory first, before the timing runs grow the heap: the running program on an empty
+        // database, then on the shop after visiting 200 tool lists.
+        double memEmpty = 0, memShop = 0;
+        {
+            auto running = startProgram(emptyDir);
+            memEmpty = residentMb();
+        }
+        {
+            auto running = startProgram(shopDir);
+            Dataset& lists = running->dataModule()->Table1;
+            for (int i = 0; i < 200; ++i) {
+                lists.setRecNo((i * 7919) % lists.recordCount());
+                QApplication::processEvents();
+            }
+            memShop = residentMb();
+        }
 
         Raw raw(shopFile);
 
@@ -359,20 +374,6 @@ int main(int argc, char* argv[])
             });
             report("renumber_tools_50", renumberOurs, renumberRaw);
             sqlite3_finalize(setNumber);
-        }
-
-        // Memory of the running program, on an empty database and on the shop.
-        {
-            auto running = startProgram(emptyDir);
-            memEmpty = residentMb();
-        }
-        {
-            auto running = startProgram(shopDir);
-            for (int i = 0; i < 200; ++i) {
-                running->dataModule()->Table1.setRecNo((i * 7919) % count);
-                QApplication::processEvents();
-            }
-            memShop = residentMb();
         }
 
         for (sqlite3_stmt* s : {keys, toolsOf, program, nearest, counted})

@@ -246,7 +246,7 @@ void TForm5::designColumns()
     QVector<GridColumn>& cols = model->columns();
     const QFontMetrics body(m_grid->font());
     const QFontMetrics head(m_grid->horizontalHeader()->font());
-    const int sampleRows = std::min(DAOQuery1.displayCount(), 50);
+    const int sampleRows = std::min(DAOQuery1.displayCount(), 12); // what the window shows at first
     for (int c = 0; c < cols.size(); ++c) {
         int width = head.horizontalAdvance(cols[c].title) + 18;
         for (int r = 0; r < sampleRows; ++r) {

@@ -1,8 +1,8 @@
 #include "ui/DBGrid.h"
 
+#include "data/DataError.h"
 #include "data/DataSource.h"
 #include "data/Dataset.h"
-#include "data/DataError.h"
 #include "ui/Guard.h"
 
 #include <QComboBox>
@@ -42,8 +42,11 @@ protected:
         switch (e->type()) {
         case QEvent::FontChange:
         case QEvent::StyleChange:
-        case QEvent::Polish: m_height = 0; break;
-        default: break;
+        case QEvent::Polish:
+            m_height = 0;
+            break;
+        default:
+            break;
         }
         return QHeaderView::event(e);
     }
@@ -57,6 +60,18 @@ private:
 DBGrid::DBGrid(DataSource* source, QWidget* parent)
     : QTableView(parent), m_model(new DatasetModel(source, this))
 {
+    // The headers are set up before the model comes: sizing the sections of a long list one by
+    // one afterwards would cost more than the rest of the start.
+    auto* titles = new ColumnTitleHeader(this);
+    titles->setSectionsMovable(false);
+    titles->setHighlightSections(false);
+    setHorizontalHeader(titles);
+    auto* indicator = new RowIndicatorHeader(this);
+    indicator->setSectionResizeMode(QHeaderView::Fixed);
+    indicator->setDefaultSectionSize(fontMetrics().height() + 6);
+    indicator->setFixedWidth(18);
+    indicator->setDefaultAlignment(Qt::AlignCenter);
+    setVerticalHeader(indicator);
     setModel(m_model);
     setItemDelegate(new PickListDelegate(m_model, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -66,14 +81,6 @@ DBGrid::DBGrid(DataSource* source, QWidget* parent)
     setTabKeyNavigation(true);
     setWordWrap(false);
     setShowGrid(true);
-    horizontalHeader()->setSectionsMovable(false);
-    horizontalHeader()->setHighlightSections(false);
-    setVerticalHeader(new RowIndicatorHeader(this));
-    setHorizontalHeader(new ColumnTitleHeader(this));
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(18);
-    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_model->onError = [this](const QString& message) {
         guarded(this, [&] { throw DataError(message); });
     };
@@ -101,15 +108,13 @@ void DBGrid::applyColumns()
 
 void DBGrid::followCursor(int row)
 {
-    if (m_following)
-        return;
+    if (m_following) return;
     m_following = true;
     int column = currentIndex().isValid() ? currentIndex().column() : -1;
     if (column < 0 || isColumnHidden(column)) {
         column = -1;
         for (int c = 0; c < m_model->columnCount() && column < 0; ++c)
-            if (!isColumnHidden(c))
-                column = c;
+            if (!isColumnHidden(c)) column = c;
     }
     if (row >= 0 && row < m_model->rowCount() && column >= 0) {
         const QModelIndex idx = m_model->index(row, column);
@@ -135,8 +140,7 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     QTableView::currentChanged(current, previous);
     if (m_following || m_removingRows || !current.isValid() || !dataset() || !dataset()->isOpen())
         return;
-    if (current.row() == dataset()->currentDisplayRow())
-        return;
+    if (current.row() == dataset()->currentDisplayRow()) return;
     const bool ok = guarded(this, [&] { dataset()->moveToDisplayRow(current.row()); });
     if (!ok) // the row could not be left: stay on it
         followCursor(dataset()->currentDisplayRow());
@@ -160,8 +164,7 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
             return;
         }
         if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
-            if (!confirmDelete || confirmDelete())
-                guarded(this, [&] { ds->remove(); });
+            if (!confirmDelete || confirmDelete()) guarded(this, [&] { ds->remove(); });
             return;
         }
         if (event->key() == Qt::Key_Escape && ds->isEditing()) {
