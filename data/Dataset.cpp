@@ -11,8 +11,8 @@ namespace corvane {
 namespace {
 constexpr int kCacheLimit = 4096; // rows kept in memory per view
 constexpr int kPage = 48;         // rows fetched ahead while the cursor or a grid scrolls
-constexpr int kJumpBefore = 4;    // rows fetched around a row reached by a jump
-constexpr int kJumpAfter = 12;
+constexpr int kJumpBefore = 2;    // rows fetched around a row reached by a jump
+constexpr int kJumpAfter = 8;
 constexpr int kIndexKeysFrom = 1024; // views this long find a key's position through a hash
 } // namespace
 
