@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/DataError.h"
+#include "data/DatabaseFile.h"
 #include "data/Dataset.h"
 
 #include <QDir>
@@ -66,16 +67,16 @@ void Connection::checkFile(const QString& path)
                             .arg(displayPath(path), f.errorString()));
     const QByteArray head = f.read(100);
     const qint64 size = f.size();
-    if (size == 0)
+    const DatabaseFileKind kind = databaseFileKind(head);
+    if (kind == DatabaseFileKind::Empty)
         throw DataError(QStringLiteral("The file '%1' is empty; it is not a Corvane database.")
                             .arg(displayPath(path)));
-    if (head.size() >= 19 && head.startsWith(QByteArray("\0\1\0\0", 4)) &&
-        (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB"))
+    if (kind == DatabaseFileKind::Access)
         throw DataError(QStringLiteral("The file '%1' is a Microsoft Access database. Corvane "
                                        "cannot open it directly; convert it first with "
                                        "\"corvane-db import-mdb\".")
                             .arg(displayPath(path)));
-    if (!head.startsWith(QByteArray("SQLite format 3\0", 16)) || head.size() < 100)
+    if (kind != DatabaseFileKind::Sqlite || head.size() < 100)
         throw DataError(
             QStringLiteral("The file '%1' is not a Corvane database.").arg(displayPath(path)));
     // The header gives the page size and, when it is current, the number of pages: a file shorter
@@ -156,7 +157,12 @@ QSqlDatabase Connection::database() const
 
 sqlite3* Connection::handle() const
 {
-    const QVariant h = database().driver()->handle();
+    return sqliteHandle(database());
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
     return *static_cast<sqlite3* const*>(h.constData());
 }
@@ -223,8 +229,7 @@ QVector<qint64> Connection::readKeys(const QString& sql)
     if (!db) {
         QSqlQuery q(database());
         q.setForwardOnly(true);
-        if (!q.exec(sql))
-            throw DataError(sqlErrorText(q));
+        if (!q.exec(sql)) throw DataError(sqlErrorText(q));
         while (q.next())
             keys.append(q.value(0).toLongLong());
         return keys;
@@ -237,8 +242,7 @@ QVector<qint64> Connection::readKeys(const QString& sql)
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         keys.append(sqlite3_column_int64(stmt, 0));
     sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        throw DataError(QString::fromUtf8(sqlite3_errmsg(db)));
+    if (rc != SQLITE_DONE) throw DataError(QString::fromUtf8(sqlite3_errmsg(db)));
     return keys;
 }
 

@@ -86,6 +86,9 @@ private:
     TableInfo& tableInfo(const QString& table);
 };
 
+// The engine's own handle of an open Qt SQL connection; null for another engine.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
+
 // The text of the engine's last error on a query, for messages.
 QString sqlErrorText(const class QSqlQuery& q);
 

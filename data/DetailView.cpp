@@ -65,9 +65,9 @@ QVector<qint64> DetailView::loadKeys()
     if (!m_linked) return {};
     QStringList order;
     for (const QString& c : std::as_const(m_indexFields))
-        order.append(TableAccess::quote(c));
+        order.append(schema::quoted(c));
     order.append(m_access.keyColumn());
-    const QString link = TableAccess::quote(m_indexFields.first());
+    const QString link = schema::quoted(m_indexFields.first());
     // A row whose link is empty reads as 0: it belongs with the rows linked to 0.
     const QString where = *m_linked == 0 ? QStringLiteral("(%1 = 0 OR %1 IS NULL)").arg(link)
                                          : QStringLiteral("%1 = ?").arg(link);
@@ -77,10 +77,10 @@ QVector<qint64> DetailView::loadKeys()
         std::shared_ptr<RawStatement>& stmt = *m_linked == 0 ? m_orphans : m_rows;
         if (!stmt)
             stmt = std::make_shared<RawStatement>(
-                connection()->handle(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5")
-                                            .arg(m_access.keyColumn(), m_access.selectList(),
-                                                 TableAccess::quote(m_access.table()), where,
-                                                 order.join(QLatin1String(", "))));
+                connection()->handle(),
+                QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5")
+                    .arg(m_access.keyColumn(), m_access.selectList(),
+                         schema::quoted(m_access.table()), where, order.join(QLatin1String(", "))));
         RawStatement& q = *stmt;
         if (*m_linked != 0) q.bind(0, *m_linked);
         QHash<qint64, Row>& rows = cache();

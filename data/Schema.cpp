@@ -41,6 +41,13 @@ const TableDef* DatabaseDef::table(const QString& name) const
     return nullptr;
 }
 
+QString quoted(const QString& identifier)
+{
+    QString out = identifier;
+    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
 QString declaredType(Kind kind)
 {
     switch (kind) {
@@ -80,19 +87,19 @@ QStringList createStatements(const TableDef& table)
 {
     QStringList columns;
     for (const FieldDef& f : table.fields) {
-        QString col = QStringLiteral("\"%1\" %2").arg(f.name, declaredType(f.kind));
+        QString col = quoted(f.name) + QLatin1Char(' ') + declaredType(f.kind);
         if (f.noCase) col += QLatin1String(" COLLATE NOCASE");
         columns.append(col);
     }
-    QStringList out{QStringLiteral("CREATE TABLE \"%1\" (%2)")
-                        .arg(table.name, columns.join(QLatin1String(", ")))};
+    QStringList out{QStringLiteral("CREATE TABLE %1 (%2)")
+                        .arg(quoted(table.name), columns.join(QLatin1String(", ")))};
     for (const IndexDef& idx : table.indexes) {
         QStringList cols;
         for (const QString& c : idx.fields)
-            cols.append(QStringLiteral("\"%1\"").arg(c));
-        out.append(QStringLiteral("CREATE %1INDEX \"%2\" ON \"%3\" (%4)")
-                       .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(), idx.name,
-                            table.name, cols.join(QLatin1String(", "))));
+            cols.append(quoted(c));
+        out.append(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                       .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(), quoted(idx.name),
+                            quoted(table.name), cols.join(QLatin1String(", "))));
     }
     return out;
 }

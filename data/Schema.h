@@ -55,6 +55,9 @@ struct DatabaseDef
 QString declaredType(Kind kind);
 Kind kindOfDeclaredType(const QString& declared, bool primaryKey);
 
+// An SQL identifier in double quotes, inner quotes doubled.
+QString quoted(const QString& identifier);
+
 // CREATE TABLE and CREATE INDEX statements for one table.
 QStringList createStatements(const TableDef& table);
 

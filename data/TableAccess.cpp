@@ -16,18 +16,11 @@ TableAccess::TableAccess(Connection* connection, const QString& table) : m_conne
     for (const Connection::Column& c : connection->columns(m_table)) {
         m_fields.append({c.name, c.kind, c.name});
         if (c.primaryKey && c.kind == Kind::Counter && m_keyColumn.isEmpty())
-            m_keyColumn = quote(c.name);
-        select.append(quote(c.name));
+            m_keyColumn = schema::quoted(c.name);
+        select.append(schema::quoted(c.name));
     }
     if (m_keyColumn.isEmpty()) m_keyColumn = QStringLiteral("rowid");
     m_selectList = select.join(QLatin1String(", "));
-}
-
-QString TableAccess::quote(const QString& identifier)
-{
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
 namespace {
@@ -51,8 +44,9 @@ void TableAccess::fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>
             const QString marks =
                 QStringList(kFetchBatch, QStringLiteral("?")).join(QLatin1Char(','));
             m_fetch = std::make_shared<RawStatement>(
-                m_connection->handle(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
-                                            .arg(m_keyColumn, m_selectList, quote(m_table), marks));
+                m_connection->handle(),
+                QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                    .arg(m_keyColumn, m_selectList, schema::quoted(m_table), marks));
         }
         RawStatement& q = *m_fetch;
         for (int from = 0; from < keys.size(); from += kFetchBatch) {
@@ -62,7 +56,8 @@ void TableAccess::fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>
                 into.insert(q.integer(0), rowFrom(q));
         }
     } catch (const DataError& e) {
-        throw DataError(QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
+        throw DataError(
+            QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
     }
 }
 
@@ -70,10 +65,10 @@ Dataset::Row TableAccess::read(qint64 key, const QStringList& columns) const
 {
     QStringList cols;
     for (const QString& c : columns)
-        cols.append(quote(c));
+        cols.append(schema::quoted(c));
     QSqlQuery q(m_connection->database());
     q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                  .arg(cols.join(QLatin1String(", ")), quote(m_table), m_keyColumn));
+                  .arg(cols.join(QLatin1String(", ")), schema::quoted(m_table), m_keyColumn));
     q.addBindValue(key);
     Dataset::Row row(columns.size());
     if (q.exec() && q.next())
@@ -107,16 +102,17 @@ qint64 TableAccess::insert(const Dataset::Row& values, const QVector<bool>& set)
     for (int i = 0; i < m_fields.size(); ++i) {
         if (m_fields[i].kind == Kind::Counter || (!set.value(i) && values.value(i).isNull()))
             continue;
-        cols.append(quote(m_fields[i].name));
+        cols.append(schema::quoted(m_fields[i].name));
         marks.append(QStringLiteral("?"));
         binds.append(bindable(i, values.value(i)));
     }
     QSqlQuery q(m_connection->database());
-    const QString sql = cols.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quote(m_table))
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(quote(m_table), cols.join(QLatin1String(", ")),
-                                       marks.join(QLatin1String(", ")));
+    const QString sql =
+        cols.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(schema::quoted(m_table))
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(schema::quoted(m_table), cols.join(QLatin1String(", ")),
+                       marks.join(QLatin1String(", ")));
     q.prepare(sql);
     for (const QVariant& b : std::as_const(binds))
         q.addBindValue(b);
@@ -132,13 +128,13 @@ void TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<b
     QVariantList binds;
     for (int i = 0; i < m_fields.size(); ++i) {
         if (!changed.value(i) || m_fields[i].kind == Kind::Counter) continue;
-        sets.append(quote(m_fields[i].name) + QLatin1String(" = ?"));
+        sets.append(schema::quoted(m_fields[i].name) + QLatin1String(" = ?"));
         binds.append(bindable(i, values.value(i)));
     }
     if (sets.isEmpty()) return;
     QSqlQuery q(m_connection->database());
     q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                  .arg(quote(m_table), sets.join(QLatin1String(", ")), m_keyColumn));
+                  .arg(schema::quoted(m_table), sets.join(QLatin1String(", ")), m_keyColumn));
     for (const QVariant& b : std::as_const(binds))
         q.addBindValue(b);
     q.addBindValue(key);
@@ -154,7 +150,8 @@ void TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<b
 void TableAccess::remove(qint64 key) const
 {
     QSqlQuery q(m_connection->database());
-    q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quote(m_table), m_keyColumn));
+    q.prepare(
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(schema::quoted(m_table), m_keyColumn));
     q.addBindValue(key);
     if (!q.exec())
         throw DataError(QStringLiteral("The row could not be deleted from the table %1: %2")

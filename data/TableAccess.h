@@ -32,7 +32,6 @@ public:
     // Reading the values of columns named by `columns` (base column names) for one key.
     Dataset::Row read(qint64 key, const QStringList& columns) const;
 
-    static QString quote(const QString& identifier);
     // The select list of every column, quoted, in table order.
     const QString& selectList() const { return m_selectList; }
     // A row as fetch() reads it from a query whose column 0 is the key and the rest the table's

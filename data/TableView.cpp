@@ -36,12 +36,12 @@ QVector<qint64> TableView::loadKeys()
 {
     QStringList order;
     for (const QString& c : std::as_const(m_orderColumns))
-        order.append(TableAccess::quote(c));
+        order.append(schema::quoted(c));
     order.append(m_access.keyColumn());
     try {
         return connection()->readKeys(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                                           .arg(m_access.keyColumn(),
-                                               TableAccess::quote(m_access.table()),
+                                               schema::quoted(m_access.table()),
                                                order.join(QLatin1String(", "))));
     } catch (const DataError& e) {
         throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
@@ -79,7 +79,7 @@ qint64 TableView::nearestKey(const QStringList& columns, const QVariantList& val
 {
     QStringList cols;
     for (int i = 0; i < columns.size() && i < values.size(); ++i)
-        cols.append(TableAccess::quote(columns[i]));
+        cols.append(schema::quoted(columns[i]));
     const int n = cols.size();
     QString lhs = cols.join(QLatin1String(", "));
     QString rhs = QStringList(n, QStringLiteral("?")).join(QLatin1String(", "));
@@ -88,8 +88,8 @@ qint64 TableView::nearestKey(const QStringList& columns, const QVariantList& val
         rhs = QLatin1Char('(') + rhs + QLatin1Char(')');
     }
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= %4 ORDER BY %5, %1 LIMIT 1")
-                            .arg(m_access.keyColumn(), TableAccess::quote(m_access.table()), lhs,
-                                 rhs, cols.join(QLatin1String(", ")));
+                            .arg(m_access.keyColumn(), schema::quoted(m_access.table()), lhs, rhs,
+                                 cols.join(QLatin1String(", ")));
     std::shared_ptr<QSqlQuery>& stmt = m_statements[sql];
     if (!stmt) {
         stmt = std::make_shared<QSqlQuery>(connection()->database());

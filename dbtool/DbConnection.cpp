@@ -1,5 +1,6 @@
 #include "dbtool/DbConnection.h"
 
+#include "data/Connection.h"
 #include "data/DataError.h"
 
 #include <QDir>
@@ -51,9 +52,7 @@ DbConnection::~DbConnection()
 
 sqlite3* DbConnection::handle() const
 {
-    const QVariant v = m_db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3* const*>(v.constData());
+    return sqliteHandle(m_db);
 }
 
 void DbConnection::exec(const QString& sql)
@@ -71,13 +70,6 @@ QVariant DbConnection::value(const QString& sql)
         throw DataError(QStringLiteral("%1: %2 (in: %3)")
                             .arg(QDir::toNativeSeparators(m_path), query.lastError().text(), sql));
     return query.next() ? query.value(0) : QVariant();
-}
-
-QString quoted(const QString& identifier)
-{
-    QString out = identifier;
-    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
 } // namespace corvane::dbtool

@@ -41,8 +41,7 @@ private:
     QSqlDatabase m_db;
 };
 
-// An SQL identifier in double quotes.
-QString quoted(const QString& identifier);
+using schema::quoted;
 
 // Makes a database file the way createDatabases does (settings.mdb with its layouts and pick
 // lists); used for the files that fillDemo finds missing.

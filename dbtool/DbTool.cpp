@@ -1,6 +1,7 @@
 #include "dbtool/DbTool.h"
 
 #include "data/DataError.h"
+#include "data/DatabaseFile.h"
 #include "data/FileNames.h"
 #include "dbtool/DbConnection.h"
 
@@ -345,16 +346,16 @@ QStringList checkDatabase(const QString& path)
             return {QStringLiteral("the file cannot be read: %1").arg(file.errorString())};
         head = file.read(100);
     }
-    if (head.isEmpty()) return {QStringLiteral("the file is empty (0 bytes), not a database")};
-    const QByteArray accessMagic("\x00\x01\x00\x00", 4);
-    if (head.startsWith(accessMagic) &&
-        (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB"))
+    const DatabaseFileKind kind = databaseFileKind(head);
+    if (kind == DatabaseFileKind::Empty)
+        return {QStringLiteral("the file is empty (0 bytes), not a database")};
+    if (kind == DatabaseFileKind::Access)
         return {QStringLiteral("this is a Microsoft Access database (%1), not a Corvane "
                                "database; convert it with \"corvane-db import-mdb\" (not "
                                "available in this version)")
                     .arg(head.mid(13, 3) == "Jet" ? QStringLiteral("Jet format")
                                                   : QStringLiteral("ACE format"))};
-    if (!head.startsWith(QByteArray("SQLite format 3\0", 16)))
+    if (kind != DatabaseFileKind::Sqlite)
         return {QStringLiteral("not a SQLite database (the file does not start with the SQLite "
                                "header)")};
 

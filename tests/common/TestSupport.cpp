@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 
+#include "data/DataError.h"
 #include "dbtool/DbTool.h"
 
 #include <QFile>
@@ -25,8 +26,7 @@ template <typename Fn> auto withDatabase(const QString& file, Fn fn)
     } remover{name};
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(file);
-    if (!db.open())
-        qFatal("cannot open %s", qPrintable(file));
+    if (!db.open()) qFatal("cannot open %s", qPrintable(file));
     auto result = fn(db);
     db.close();
     return result;
@@ -38,8 +38,7 @@ QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
     q.prepare(sql);
     for (const QVariant& b : binds)
         q.addBindValue(b);
-    if (!q.exec())
-        qFatal("SQL failed: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    if (!q.exec()) qFatal("SQL failed: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     return q;
 }
 
@@ -48,7 +47,6 @@ QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 TempShop::TempShop()
 {
     dbtool::createDatabases(m_dir.path());
-    // Start from empty layout tables and pick lists: tests set what they need.
 }
 
 qint64 TempShop::addProgram(const QString& partNumber, const QString& operation,
@@ -71,8 +69,7 @@ void TempShop::addTools(qint64 programId, const QVariantList& sequence,
     withDatabase(toolList(), [&](QSqlDatabase& db) {
         for (int i = 0; i < sequence.size(); ++i) {
             const QVariant s = sequence[i];
-            const QString number =
-                i < toolNumbers.size() ? toolNumbers[i] : QString::number(i + 1);
+            const QString number = i < toolNumbers.size() ? toolNumbers[i] : QString::number(i + 1);
             run(db,
                 QStringLiteral("INSERT INTO Tool8 (S_ID, T_NUMBER, T_DESCRIPT, S_NUMBER, T_SIZE) "
                                "VALUES (?, ?, ?, ?, ?)"),
@@ -112,6 +109,16 @@ QVariantList queryColumn(const QString& file, const QString& sql, const QVariant
     });
 }
 
+QString errorOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const DataError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
 QString testDataFile(const QString& name)
 {
     return qEnvironmentVariable("CORVANE_TESTDATA") + QLatin1Char('/') + name;
@@ -120,8 +127,7 @@ QString testDataFile(const QString& name)
 QByteArray fileBytes(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <functional>
 
 namespace corvane::test {
 
@@ -35,6 +36,9 @@ void execSql(const QString& file, const QString& sql, const QVariantList& binds 
 QVariant queryValue(const QString& file, const QString& sql, const QVariantList& binds = {});
 // All values of the first column.
 QVariantList queryColumn(const QString& file, const QString& sql, const QVariantList& binds = {});
+
+// The message of the DataError that `fn` throws; empty when it throws none.
+QString errorOf(const std::function<void()>& fn);
 
 // A file of the shared test data (real Access files).
 QString testDataFile(const QString& name);

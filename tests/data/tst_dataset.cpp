@@ -13,23 +13,11 @@ using namespace corvane::test;
 
 namespace {
 
-QString errorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const DataError& e) {
-        return e.message();
-    }
-    return QString();
-}
-
 QStringList column(Dataset& ds, const QString& field)
 {
     QStringList out;
-    const int keep = ds.recNo();
     for (int i = 0; i < ds.recordCount(); ++i)
         out.append(ds.displayValue(i, ds.fieldIndex(field)).toString());
-    Q_UNUSED(keep);
     return out;
 }
 

@@ -66,17 +66,6 @@ inline QString fileRows(const TempShop& shop, qint64 programId)
     return out.join(u' ');
 }
 
-// The message of the DataError that `fn` throws; empty when it throws none.
-inline QString errorOf(const std::function<void()>& fn)
-{
-    try {
-        fn();
-    } catch (const DataError& e) {
-        return e.message();
-    }
-    return QString();
-}
-
 // Two tool lists, "A" (current after opening) and "B", on a fresh database, with the data
 // module, the tool rules on Table2 and the tool clipboard.
 struct ToolShop
