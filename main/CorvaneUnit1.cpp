@@ -10,6 +10,7 @@
 #include "main/CorvaneUnit2.h"
 #include "main/GridLayout.h"
 #include "reports/CorvaneUnit6.h"
+#include "reports/ToolRequirements.h"
 #include "settings/CorvaneUnit3.h"
 #include "tools/CorvaneDragDrop.h"
 #include "ui/DBGrid.h"
@@ -290,12 +291,15 @@ void TForm1::buildToolBar()
     ToolBar1->addSeparator();
 
     add(QStringLiteral("pictures"), QStringLiteral("Display Pictures"));
-    add(QStringLiteral("calculate"), QStringLiteral("Calculate Required"));
+    QToolButton* calculate =
+        add(QStringLiteral("calculate"), QStringLiteral("Calculate Required"));
 
     connect(addList, &QToolButton::clicked, this, &TForm1::addToolList);
     connect(copyList, &QToolButton::clicked, this, &TForm1::copyToolList);
     connect(deleteList, &QToolButton::clicked, this, &TForm1::deleteToolList);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::search);
+    connect(calculate, &QToolButton::clicked, this,
+            [this] { command([this] { requirements::calculateRequired(m_dm); }); });
 }
 
 QWidget* TForm1::buildCaptionStrip()

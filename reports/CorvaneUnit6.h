@@ -1,18 +1,71 @@
 #pragma once
 
+#include "data/TableView.h"
+#include "reports/RequirementsList.h"
+
+#include <QStringList>
 #include <QWidget>
+
+class QAction;
+class QMenuBar;
+class QPushButton;
 
 namespace corvane {
 
+class ReportComponent;
 class TDataModule1;
 struct CorvaneTypes;
 
-// The Tooling Requirements window.
+// The Tooling Requirements window: the tool lists of the shop, each with a tick, and the
+// requirements report over the ticked ones. Printing copies the header data of the ticked lists
+// into FixtureRpt and their tools into ToolRpt, then previews "requirement.qr2", whose data are
+// those two tables only. Made hidden at start-up, when it also lists the tool lists once; "&Close"
+// hides it and the ticks stay.
 class TForm6 : public QWidget
 {
     Q_OBJECT
 public:
+    // Opens its three views on the data module's connection: the tool lists in part-number order
+    // (which fill the list), FixtureRpt and ToolRpt. Throws DataError when one cannot be opened.
     TForm6(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent = nullptr);
+    ~TForm6() override;
+
+    static QString templateFile() { return QStringLiteral("requirement.qr2"); }
+
+    ProgramListView DAOTable1;
+    TableView DAOTable2; // FixtureRpt
+    TableView DAOTable3; // ToolRpt
+    ReportComponent* ReportComponent1 = nullptr;
+
+    QMenuBar* MenuBar = nullptr;
+    QAction* EditReportItem = nullptr;
+    QAction* PreviewReportItem = nullptr;
+    RequirementsListView* List = nullptr;
+    RequirementsListModel* ListModel = nullptr;
+    QPushButton* PrintReportButton = nullptr;
+    QPushButton* EditReportButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+
+    // The print command: fills the report tables, then previews the template. Tool lists ticked
+    // here but deleted since are left out and named in a message first.
+    void PrintReportClick();
+    // Edit Report: the designer on the template, the report tables as they are.
+    void EditReportClick();
+
+    // The filling part of the print command. FixtureRpt and ToolRpt are emptied, then get one
+    // row per ticked list and one per tool of those lists, in the list's order; the main window
+    // ends on the last ticked list. Returns the ticked lists that no longer exist, which are
+    // left out, as "part number / operation (ID n)".
+    QStringList fillReportTables();
+
+private:
+    void buildWindow();
+    // Deletes the rows of a report table one by one; a deletion that fails ends it quietly.
+    static void emptyTable(Dataset& table);
+    // Whether the tool list with this P_ID still exists.
+    bool listExists(qint64 id);
+
+    TDataModule1& m_dm;
 };
 
 } // namespace corvane

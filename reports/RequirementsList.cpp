@@ -1,0 +1,318 @@
+#include "reports/RequirementsList.h"
+
+#include "data/Field.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+namespace corvane {
+
+namespace {
+
+// The Programs fields of the first five columns; the sixth is the key.
+const char* const ColumnFields[] = {"P_PART_NUMBER", "P_OPERATION", "P_FIXTURE", "P_FILE_NAME",
+                                    "P_NUM_PARTS"};
+
+// What the columns hold, for screen readers and tool tips (the headers carry no text).
+const char* const ColumnNames[] = {"Part number", "Operation",       "Fixture",
+                                   "NC file name", "Number of parts", "Tool list ID"};
+
+// Widths of the first four columns; the last two keep the header's default.
+constexpr int ColumnWidths[] = {100, 60, 80, 80};
+
+std::optional<double> numberOf(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+// Texts in their natural order: runs of digits compare as numbers, the rest without regard to
+// letter case, so "op 9" comes before "op 10" and "a-10" after "A-9".
+int naturalCompare(const QString& a, const QString& b)
+{
+    int i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            int ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit()) ++ei;
+            while (ej < b.size() && b[ej].isDigit()) ++ej;
+            // Leading zeros do not count; then the longer run is the larger number.
+            int si = i, sj = j;
+            while (si < ei - 1 && a[si] == u'0') ++si;
+            while (sj < ej - 1 && b[sj] == u'0') ++sj;
+            if (ei - si != ej - sj) return (ei - si) < (ej - sj) ? -1 : 1;
+            if (const int c = QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj)))
+                return c;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        int ei = i, ej = j;
+        while (ei < a.size() && !a[ei].isDigit()) ++ei;
+        while (ej < b.size() && !b[ej].isDigit()) ++ej;
+        if (const int c = QStringView(a).mid(i, ei - i).compare(QStringView(b).mid(j, ej - j),
+                                                                Qt::CaseInsensitive))
+            return c;
+        i = ei;
+        j = ej;
+    }
+    return (a.size() - i > 0) - (b.size() - j > 0);
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+// ---- the model ----
+
+RequirementsListModel::RequirementsListModel(ProgramListView& programs, QObject* parent)
+    : QAbstractTableModel(parent), m_programs(programs)
+{
+}
+
+void RequirementsListModel::fill()
+{
+    beginResetModel();
+    const int count = m_programs.recordCount();
+    m_ids.resize(count);
+    for (int i = 0; i < count; ++i)
+        m_ids[i] = m_programs.keyAt(i);
+    m_order.resize(count);
+    std::iota(m_order.begin(), m_order.end(), 0);
+    m_ticked.fill(false, count);
+    m_texts.clear();
+    m_texts.resize(count);
+    m_sortColumn = -1;
+    m_sortOrder = Qt::AscendingOrder;
+    endResetModel();
+}
+
+const QStringList& RequirementsListModel::rowTexts(int position) const
+{
+    QStringList& texts = m_texts[position];
+    if (texts.isEmpty()) {
+        texts.reserve(ColumnCount);
+        for (const char* name : ColumnFields) {
+            const int field = m_programs.fieldIndex(QLatin1String(name));
+            const QVariant v = field < 0 ? QVariant() : m_programs.displayValue(position, field);
+            texts.append(convert::toText(v, field < 0 ? schema::Kind::Text
+                                                      : m_programs.fieldInfo(field).kind)
+                             .trimmed());
+        }
+        texts.append(QString::number(m_ids[position]));
+    }
+    return texts;
+}
+
+void RequirementsListModel::readAll() const
+{
+    bool missing = false;
+    for (const QStringList& texts : m_texts)
+        if (texts.isEmpty()) {
+            missing = true;
+            break;
+        }
+    if (!missing) return;
+    WaitCursor wait;
+    for (int i = 0; i < m_texts.size(); ++i)
+        rowTexts(i);
+}
+
+int RequirementsListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_order.size());
+}
+
+int RequirementsListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString RequirementsListModel::text(int row, int column) const
+{
+    if (row < 0 || row >= m_order.size() || column < 0 || column >= ColumnCount) return {};
+    return rowTexts(m_order[row]).at(column);
+}
+
+qint64 RequirementsListModel::listId(int row) const
+{
+    return m_ids.at(m_order.at(row));
+}
+
+bool RequirementsListModel::isTicked(int row) const
+{
+    return m_ticked.at(m_order.at(row));
+}
+
+void RequirementsListModel::setTicked(int row, bool ticked)
+{
+    bool& tick = m_ticked[m_order.at(row)];
+    if (tick == ticked) return;
+    tick = ticked;
+    const QModelIndex cell = index(row, PartNumber);
+    emit dataChanged(cell, cell, {Qt::CheckStateRole});
+}
+
+QList<int> RequirementsListModel::tickedRows() const
+{
+    QList<int> rows;
+    for (int row = 0; row < m_order.size(); ++row)
+        if (m_ticked[m_order[row]]) rows.append(row);
+    return rows;
+}
+
+QVariant RequirementsListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_order.size()) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return text(index.row(), index.column());
+    case Qt::CheckStateRole:
+        if (index.column() == PartNumber) return isTicked(index.row()) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (index.column() >= NumParts) return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+bool RequirementsListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != PartNumber)
+        return false;
+    setTicked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags RequirementsListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == PartNumber) f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant RequirementsListModel::headerData(int section, Qt::Orientation orientation,
+                                           int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString();
+    case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole:
+        return QString::fromLatin1(ColumnNames[section]);
+    case Qt::TextAlignmentRole:
+        return int(section >= NumParts ? Qt::AlignRight | Qt::AlignVCenter
+                                       : Qt::AlignLeft | Qt::AlignVCenter);
+    default:
+        return {};
+    }
+}
+
+void RequirementsListModel::sortBy(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= ColumnCount) return;
+    readAll();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QVector<int> positionsBefore;
+    positionsBefore.reserve(before.size());
+    for (const QModelIndex& i : before)
+        positionsBefore.append(m_order.at(i.row()));
+
+    const bool numeric = column == NumParts || column == ListId;
+    if (numeric) {
+        QVector<std::optional<double>> keys(m_texts.size());
+        for (int p = 0; p < m_texts.size(); ++p)
+            keys[p] = column == ListId ? std::optional<double>(double(m_ids[p]))
+                                       : numberOf(m_texts[p].at(column));
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            return order == Qt::AscendingOrder ? keys[a] < keys[b] : keys[b] < keys[a];
+        });
+    } else {
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            const int c = naturalCompare(m_texts[a].at(column), m_texts[b].at(column));
+            return order == Qt::AscendingOrder ? c < 0 : c > 0;
+        });
+    }
+    m_sortColumn = column;
+    m_sortOrder = order;
+
+    QVector<int> rowOf(m_order.size());
+    for (int row = 0; row < m_order.size(); ++row)
+        rowOf[m_order[row]] = row;
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int i = 0; i < before.size(); ++i)
+        after.append(index(rowOf[positionsBefore[i]], before[i].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---- the control ----
+
+RequirementsListView::RequirementsListView(QWidget* parent) : QTableView(parent)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setSortIndicatorShown(false);
+    connect(header, &QHeaderView::sectionClicked, this, &RequirementsListView::headerClicked);
+}
+
+void RequirementsListView::setListModel(RequirementsListModel* model)
+{
+    m_model = model;
+    setModel(model);
+    for (int c = 0; c < int(std::size(ColumnWidths)); ++c)
+        setColumnWidth(c, ColumnWidths[c]);
+}
+
+void RequirementsListView::headerClicked(int column)
+{
+    if (!m_model) return;
+    const Qt::SortOrder order = m_model->sortColumn() == column &&
+                                        m_model->sortOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    m_model->sortBy(column, order);
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(column, order);
+}
+
+void RequirementsListView::keyPressEvent(QKeyEvent* event)
+{
+    if (m_model && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier &&
+        currentIndex().isValid()) {
+        const int row = currentIndex().row();
+        m_model->setTicked(row, !m_model->isTicked(row));
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+} // namespace corvane
