@@ -3,6 +3,7 @@
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
 #include "reports/ReportComponent.h"
+#include "reports/ToolRequirements.h"
 #include "ui/Guard.h"
 #include "ui/Icons.h"
 #include "ui/MessageBox.h"
@@ -193,6 +194,16 @@ QStringList TForm6::fillReportTables()
         skipped.append(QStringLiteral("%1 (ID %2)").arg(name).arg(id).trimmed());
     }
 
+    // The main window's pending changes are saved on their own before the batch; the seeks
+    // below would save them anyway.
+    Dataset& programs = m_dm.Table1;
+    Dataset& tools = m_dm.Table2;
+    if (!rows.isEmpty()) {
+        programs.checkBrowseMode();
+        tools.checkBrowseMode();
+    }
+    requirements::WriteBatch batch(m_dm.DAODatabase1);
+
     emptyTable(DAOTable2);
     for (int row : rows) {
         DAOTable2.append();
@@ -202,8 +213,6 @@ QStringList TForm6::fillReportTables()
     }
 
     emptyTable(DAOTable3);
-    Dataset& programs = m_dm.Table1;
-    Dataset& tools = m_dm.Table2;
     for (int row : rows) {
         const qint64 id = ListModel->listId(row);
         if (!programs.locate(ListIdField, id, Dataset::CaseInsensitive | Dataset::PartialKey) ||
@@ -223,6 +232,7 @@ QStringList TForm6::fillReportTables()
             tools.next();
         }
     }
+    batch.commit();
     return skipped;
 }
 

@@ -4,10 +4,32 @@
 #include "data/DataError.h"
 
 #include <QLocale>
+#include <QSqlError>
 #include <cmath>
 #include <limits>
 
 namespace corvane::requirements {
+
+WriteBatch::WriteBatch(Connection& connection) : m_db(connection.database())
+{
+    m_open = m_db.isOpen() && m_db.transaction();
+}
+
+WriteBatch::~WriteBatch()
+{
+    if (m_open && !m_db.commit()) m_db.rollback();
+}
+
+void WriteBatch::commit()
+{
+    if (!m_open) return;
+    m_open = false;
+    if (m_db.commit()) return;
+    const QString reason = m_db.lastError().text();
+    m_db.rollback();
+    throw DataError(QStringLiteral("The changes could not be written to %1: %2")
+                        .arg(m_db.databaseName(), reason));
+}
 
 double lifeValue(const QString& text)
 {
@@ -43,6 +65,7 @@ void calculateRequired(TDataModule1& dm)
     tools.first();
     if (parts <= 0 || count == 0) return;
 
+    WriteBatch batch(dm.DAODatabase1);
     for (int i = 0; i < count; ++i) {
         double life = 0;
         const QString lifeText = tools.fieldByName(QStringLiteral("T_LIFE")).asString();
@@ -55,6 +78,7 @@ void calculateRequired(TDataModule1& dm)
         }
         tools.next();
     }
+    batch.commit();
 }
 
 } // namespace corvane::requirements
