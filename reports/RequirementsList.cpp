@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QProgressDialog>
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -114,18 +115,18 @@ const QStringList& RequirementsListModel::rowTexts(int position) const
     return texts;
 }
 
-void RequirementsListModel::readAll() const
+bool RequirementsListModel::readAll(const Progress& progress) const
 {
-    bool missing = false;
-    for (const QStringList& texts : m_texts)
-        if (texts.isEmpty()) {
-            missing = true;
-            break;
-        }
-    if (!missing) return;
-    WaitCursor wait;
+    QVector<int> unread;
     for (int i = 0; i < m_texts.size(); ++i)
-        rowTexts(i);
+        if (m_texts[i].isEmpty()) unread.append(i);
+    constexpr int Step = 500;
+    for (int n = 0; n < unread.size(); ++n) {
+        if (progress && n % Step == 0 && !progress(n, int(unread.size()))) return false;
+        rowTexts(unread[n]);
+    }
+    if (progress && !unread.isEmpty()) progress(int(unread.size()), int(unread.size()));
+    return true;
 }
 
 int RequirementsListModel::rowCount(const QModelIndex& parent) const
@@ -225,6 +226,7 @@ QVariant RequirementsListModel::headerData(int section, Qt::Orientation orientat
 void RequirementsListModel::sortBy(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= ColumnCount) return;
+    WaitCursor wait;
     readAll();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
@@ -299,6 +301,21 @@ void RequirementsListView::headerClicked(int column)
                                         m_model->sortOrder() == Qt::AscendingOrder
                                     ? Qt::DescendingOrder
                                     : Qt::AscendingOrder;
+    // Sorting needs the texts of every row; in a large shop reading them takes a while.
+    {
+        QProgressDialog progress(QStringLiteral("Reading the tool lists..."),
+                                 QStringLiteral("Cancel"), 0, 0, this);
+        progress.setObjectName(QStringLiteral("SortProgress"));
+        progress.setWindowTitle(QStringLiteral("Sorting"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        const bool read = m_model->readAll([&progress](int done, int total) {
+            progress.setMaximum(total);
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+        if (!read) return; // the order stays as it was
+    }
     m_model->sortBy(column, order);
     horizontalHeader()->setSortIndicatorShown(true);
     horizontalHeader()->setSortIndicator(column, order);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QTableView>
 #include <QVector>
+#include <functional>
 
 namespace corvane {
 
@@ -52,6 +53,12 @@ public:
     // The ticked rows, in the list's order.
     QList<int> tickedRows() const;
 
+    // Reads the texts of every row not read yet, telling `progress` (rows read, rows to read)
+    // now and then; a progress function that returns false stops the reading. True when every
+    // row has its texts.
+    using Progress = std::function<bool(int done, int total)>;
+    bool readAll(const Progress& progress = {}) const;
+
     // Orders the rows by a column: numbers (parts, ID) by value with empty first, texts by
     // their natural order (digits as numbers, letter case ignored); rows that compare equal keep
     // their order.
@@ -61,7 +68,6 @@ public:
 
 private:
     const QStringList& rowTexts(int position) const;
-    void readAll() const;
 
     ProgramListView& m_programs;
     QVector<qint64> m_ids;              // by position in the view

@@ -167,6 +167,7 @@ private slots:
     void windowAndList();
     void listIsFilledOnce();
     void headerClicksSortAndReverse();
+    void sortReadingCanBeCancelled();
     void printCommand_data();
     void printCommand();
     void printCopiesEveryToolField();
@@ -444,6 +445,25 @@ void tst_requirements::headerClicksSortAndReverse()
     // The tick went with its row.
     QCOMPARE(model.tickedRows(), QList<int>{1});
     QCOMPARE(model.listId(1), a10);
+}
+
+// Reading the texts for a sort can be cancelled; the rows then keep their order.
+void tst_requirements::sortReadingCanBeCancelled()
+{
+    RequirementsRun run;
+    for (const char* part : {"C", "A", "B"})
+        addList(run.shop, QLatin1String(part));
+    QVERIFY(run.start());
+    RequirementsListModel& model = run.model();
+    QList<int> seen;
+    QVERIFY(!model.readAll([&](int done, int total) {
+        seen << done << total;
+        return false;
+    }));
+    QCOMPARE(seen, (QList<int>{0, 3}));
+    QVERIFY(model.readAll());
+    QCOMPARE(listColumn(model, 0), (QStringList{"A", "B", "C"}));
+    QVERIFY(model.readAll([](int, int) { return false; })); // nothing left to read
 }
 
 // The print command over the lists ticked (by part number); the list may first be sorted by a
