@@ -161,6 +161,7 @@ private slots:
     void lifeValue();
     void calculateRequired_data();
     void calculateRequired();
+    void calculateRequiredWithoutToolLists();
     void calculateRequiredStopsOnABadLife();
     void calculateRequiredPassesTheSavingRules();
 
@@ -255,6 +256,14 @@ void tst_requirements::calculateRequired()
     QCOMPARE(requiredNumbers(s.shop, other), QStringList{"7"});
     QCOMPARE(s.dm->Table2.recNo(), cursor);
     QCOMPARE(s.dm->Table2.state(), Dataset::State::Browse);
+}
+
+void tst_requirements::calculateRequiredWithoutToolLists()
+{
+    RulesShop s;
+    s.open();
+    QCOMPARE(errorOf([&] { requirements::calculateRequired(*s.dm); }), QString());
+    QCOMPARE(s.dm->Table2.recordCount(), 0);
 }
 
 // The main window's button on 100 parts: a life that is no number stops the command on its row
