@@ -23,9 +23,9 @@ namespace {
 
 // The Tool8 fields a ToolRpt row takes, in the order they are copied; each goes to the ToolRpt
 // field of the same name.
-const char* const ToolFields[] = {"T_ID",      "T_TYPE",     "T_DESCRIPT", "T_MATERIAL",
-                                  "T_RADIUS",  "T_DEPTH",    "T_STAND_OU", "T_SIZE",
-                                  "T_INSERT",  "T_BRAND",    "T_NUM_REQ"};
+const char* const ToolFields[] = {"T_ID",     "T_TYPE",  "T_DESCRIPT", "T_MATERIAL",
+                                  "T_RADIUS", "T_DEPTH", "T_STAND_OU", "T_SIZE",
+                                  "T_INSERT", "T_BRAND", "T_NUM_REQ"};
 
 // The FixtureRpt fields and the list columns they take.
 const struct
@@ -77,8 +77,7 @@ TForm6::TForm6(TDataModule1& dataModule, CorvaneTypes&, QWidget* parent)
     ReportComponent1->UseModalPreview = false;
     ReportComponent1->UsePrinterSettings = false;
     ReportComponent1->UserSettings = ReportComponent::SqlEditing | ReportComponent::DatasetEditing |
-                                     ReportComponent::BlockEditing |
-                                     ReportComponent::ScriptEditing;
+                                     ReportComponent::BlockEditing | ReportComponent::ScriptEditing;
     ReportComponent1->HelpFile.clear();
     ReportComponent1->addDataset(QStringLiteral("DAOTable2"), &DAOTable2);
     ReportComponent1->addDataset(QStringLiteral("DAOTable3"), &DAOTable3);
@@ -208,7 +207,8 @@ QStringList TForm6::fillReportTables()
     for (int row : rows) {
         DAOTable2.append();
         for (const auto& f : FixtureFields)
-            DAOTable2.fieldByName(QLatin1String(f.field)).setAsString(ListModel->text(row, f.column));
+            DAOTable2.fieldByName(QLatin1String(f.field))
+                .setAsString(ListModel->text(row, f.column));
         DAOTable2.post();
     }
 

@@ -19,7 +19,7 @@ const char* const ColumnFields[] = {"P_PART_NUMBER", "P_OPERATION", "P_FIXTURE",
                                     "P_NUM_PARTS"};
 
 // What the columns hold, for screen readers and tool tips (the headers carry no text).
-const char* const ColumnNames[] = {"Part number", "Operation",       "Fixture",
+const char* const ColumnNames[] = {"Part number",  "Operation",       "Fixture",
                                    "NC file name", "Number of parts", "Tool list ID"};
 
 // Widths of the first four columns; the last two keep the header's default.
@@ -32,37 +32,39 @@ std::optional<double> numberOf(const QString& text)
     return ok ? std::optional<double>(v) : std::nullopt;
 }
 
+// How many characters at the start of `s` are digits (or, with `digits` false, are not).
+qsizetype runLength(QStringView s, bool digits)
+{
+    qsizetype n = 0;
+    while (n < s.size() && s[n].isDigit() == digits)
+        ++n;
+    return n;
+}
+
 // Texts in their natural order: runs of digits compare as numbers, the rest without regard to
 // letter case, so "op 9" comes before "op 10" and "a-10" after "A-9".
-int naturalCompare(const QString& a, const QString& b)
+int naturalCompare(QStringView a, QStringView b)
 {
-    int i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
-            int ei = i, ej = j;
-            while (ei < a.size() && a[ei].isDigit()) ++ei;
-            while (ej < b.size() && b[ej].isDigit()) ++ej;
-            // Leading zeros do not count; then the longer run is the larger number.
-            int si = i, sj = j;
-            while (si < ei - 1 && a[si] == u'0') ++si;
-            while (sj < ej - 1 && b[sj] == u'0') ++sj;
-            if (ei - si != ej - sj) return (ei - si) < (ej - sj) ? -1 : 1;
-            if (const int c = QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj)))
-                return c;
-            i = ei;
-            j = ej;
-            continue;
+    while (!a.isEmpty() && !b.isEmpty()) {
+        const bool digits = a.front().isDigit() && b.front().isDigit();
+        QStringView x = a.first(runLength(a, digits));
+        QStringView y = b.first(runLength(b, digits));
+        a = a.sliced(x.size());
+        b = b.sliced(y.size());
+        int c = 0;
+        if (digits) {
+            // Without leading zeros, the longer run is the larger number.
+            while (x.size() > 1 && x.front() == u'0')
+                x = x.sliced(1);
+            while (y.size() > 1 && y.front() == u'0')
+                y = y.sliced(1);
+            c = x.size() != y.size() ? (x.size() < y.size() ? -1 : 1) : x.compare(y);
+        } else {
+            c = x.compare(y, Qt::CaseInsensitive);
         }
-        int ei = i, ej = j;
-        while (ei < a.size() && !a[ei].isDigit()) ++ei;
-        while (ej < b.size() && !b[ej].isDigit()) ++ej;
-        if (const int c = QStringView(a).mid(i, ei - i).compare(QStringView(b).mid(j, ej - j),
-                                                                Qt::CaseInsensitive))
-            return c;
-        i = ei;
-        j = ej;
+        if (c != 0) return c;
     }
-    return (a.size() - i > 0) - (b.size() - j > 0);
+    return int(!a.isEmpty()) - int(!b.isEmpty());
 }
 
 class WaitCursor
@@ -179,7 +181,8 @@ QVariant RequirementsListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return text(index.row(), index.column());
     case Qt::CheckStateRole:
-        if (index.column() == PartNumber) return isTicked(index.row()) ? Qt::Checked : Qt::Unchecked;
+        if (index.column() == PartNumber)
+            return isTicked(index.row()) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
         if (index.column() >= NumParts) return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -205,8 +208,7 @@ Qt::ItemFlags RequirementsListModel::flags(const QModelIndex& index) const
     return f;
 }
 
-QVariant RequirementsListModel::headerData(int section, Qt::Orientation orientation,
-                                           int role) const
+QVariant RequirementsListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount) return {};
     switch (role) {
@@ -297,10 +299,10 @@ void RequirementsListView::setListModel(RequirementsListModel* model)
 void RequirementsListView::headerClicked(int column)
 {
     if (!m_model) return;
-    const Qt::SortOrder order = m_model->sortColumn() == column &&
-                                        m_model->sortOrder() == Qt::AscendingOrder
-                                    ? Qt::DescendingOrder
-                                    : Qt::AscendingOrder;
+    const Qt::SortOrder order =
+        m_model->sortColumn() == column && m_model->sortOrder() == Qt::AscendingOrder
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
     // Sorting needs the texts of every row; in a large shop reading them takes a while.
     {
         QProgressDialog progress(QStringLiteral("Reading the tool lists..."),

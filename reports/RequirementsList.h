@@ -70,9 +70,9 @@ private:
     const QStringList& rowTexts(int position) const;
 
     ProgramListView& m_programs;
-    QVector<qint64> m_ids;              // by position in the view
-    QVector<int> m_order;               // shown row -> position in the view
-    QVector<bool> m_ticked;             // by position
+    QVector<qint64> m_ids;                // by position in the view
+    QVector<int> m_order;                 // shown row -> position in the view
+    QVector<bool> m_ticked;               // by position
     mutable QVector<QStringList> m_texts; // by position; empty until read
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -80,10 +80,9 @@ QStringList reportRows(const TempShop& shop, const QString& table, const QString
     for (const QString& f : fields)
         columns.append(QStringLiteral("COALESCE(%1, '')").arg(f));
     QStringList out;
-    for (const QVariant& v : queryColumn(shop.toolList(),
-                                         QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
-                                             .arg(columns.join(QStringLiteral(" || '|' || ")),
-                                                  table)))
+    for (const QVariant& v :
+         queryColumn(shop.toolList(), QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                                          .arg(columns.join(QStringLiteral(" || '|' || ")), table)))
         out.append(v.toString());
     return out;
 }
@@ -220,18 +219,16 @@ void tst_requirements::calculateRequired_data()
 
     const QVariant empty;
     // Every tool starts with T_NUM_REQ 7; a null life is an empty field.
-    QTest::newRow("100 parts")
-        << QVariant(100)
-        << QStringList{"30", "250", "0.5", QString(), "0", "-4", " 2.5 ", "33.4", "100"}
-        << QStringList{"3", "0", "200", "7", "7", "7", "40", "2", "1"} << 8;
+    QTest::newRow("100 parts") << QVariant(100)
+                               << QStringList{"30", "250",   "0.5",  QString(), "0",
+                                              "-4", " 2.5 ", "33.4", "100"}
+                               << QStringList{"3", "0", "200", "7", "7", "7", "40", "2", "1"} << 8;
     QTest::newRow("one part") << QVariant(1) << QStringList{"2", "1", "0.25"}
                               << QStringList{"0", "1", "4"} << 2;
-    QTest::newRow("parts empty") << empty << QStringList{"30", "0.5"} << QStringList{"7", "7"}
-                                 << 0;
-    QTest::newRow("no parts") << QVariant(0) << QStringList{"30", "abc"}
-                              << QStringList{"7", "7"} << 0;
-    QTest::newRow("negative parts")
-        << QVariant(-100) << QStringList{"30"} << QStringList{"7"} << 0;
+    QTest::newRow("parts empty") << empty << QStringList{"30", "0.5"} << QStringList{"7", "7"} << 0;
+    QTest::newRow("no parts") << QVariant(0) << QStringList{"30", "abc"} << QStringList{"7", "7"}
+                              << 0;
+    QTest::newRow("negative parts") << QVariant(-100) << QStringList{"30"} << QStringList{"7"} << 0;
     QTest::newRow("no tools") << QVariant(100) << QStringList{} << QStringList{} << -1;
 }
 
@@ -353,7 +350,11 @@ void tst_requirements::windowAndList()
     RequirementsListModel& model = run.model();
     QCOMPARE(model.columnCount(), 6);
     QCOMPARE(model.rowCount(), 2);
-    const QList<int> widths{100, 60, 80, 80, list->horizontalHeader()->defaultSectionSize(),
+    const QList<int> widths{100,
+                            60,
+                            80,
+                            80,
+                            list->horizontalHeader()->defaultSectionSize(),
                             list->horizontalHeader()->defaultSectionSize()};
     for (int c = 0; c < 6; ++c) {
         QCOMPARE(list->columnWidth(c), widths[c]);
@@ -432,7 +433,7 @@ void tst_requirements::headerClicksSortAndReverse()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     RequirementsListModel& model = run.model();
     QCOMPARE(listColumn(model, 0), (QStringList{"a-10", "A-9", "B-2"})); // the index's order
-    model.setTicked(0, true); // a-10
+    model.setTicked(0, true);                                            // a-10
 
     clickHeader(form.List, 0);
     QCOMPARE(listColumn(model, 0), (QStringList{"A-9", "a-10", "B-2"}));
@@ -489,8 +490,8 @@ void tst_requirements::printCommand_data()
     const QString p1 = QStringLiteral("P1|10|Vise|O1|100");
     const QString p2 = QStringLiteral("P2|20|||");
     const QString p3 = QStringLiteral("P3|30|Plate|O3|40");
-    QTest::newRow("nothing ticked") << QStringList{} << -1 << QStringList{} << QStringList{}
-                                    << "P2";
+    QTest::newRow("nothing ticked")
+        << QStringList{} << -1 << QStringList{} << QStringList{} << "P2";
     QTest::newRow("a list without tools")
         << QStringList{"P2"} << -1 << QStringList{p2} << QStringList{} << "P2";
     QTest::newRow("the same tool in two lists")
@@ -519,10 +520,11 @@ void tst_requirements::printCommand()
     const qint64 p3 = addList(run.shop, QStringLiteral("P3"), QStringLiteral("30"), 40,
                               QStringLiteral("Plate"), QStringLiteral("O3"));
     const auto tool = [&](qint64 list, double seq, const QString& descr, const QVariant& req) {
-        execSql(run.shop.toolList(),
-                QStringLiteral(
-                    "INSERT INTO Tool8 (S_ID, S_NUMBER, T_DESCRIPT, T_NUM_REQ) VALUES (?, ?, ?, ?)"),
-                {list, seq, descr, req});
+        execSql(
+            run.shop.toolList(),
+            QStringLiteral(
+                "INSERT INTO Tool8 (S_ID, S_NUMBER, T_DESCRIPT, T_NUM_REQ) VALUES (?, ?, ?, ?)"),
+            {list, seq, descr, req});
     };
     tool(p1, 2, QStringLiteral("chamfer"), {});
     tool(p1, 1, QStringLiteral("drill 8"), 3);
@@ -552,8 +554,7 @@ void tst_requirements::printCommand()
     // No message but the component's own about a missing template.
     for (const QString& m : ui::shownMessages())
         QVERIFY2(m.startsWith(QStringLiteral("Report file requirement.qr2")), qPrintable(m));
-    QCOMPARE(run.dm().Table1.fieldByName(QStringLiteral("P_PART_NUMBER")).asString(),
-             currentAfter);
+    QCOMPARE(run.dm().Table1.fieldByName(QStringLiteral("P_PART_NUMBER")).asString(), currentAfter);
     QCOMPARE(run.main().PartCaption->text().section(u' ', 0, 0), currentAfter);
     QCOMPARE(run.dm().Table2.recordCount(),
              int(queryValue(run.shop.toolList(),
@@ -580,9 +581,9 @@ void tst_requirements::printCopiesEveryToolField()
     run.model().setTicked(0, true);
     run.form().PrintReportClick();
 
-    const QStringList fields{"t_id",       "t_type", "t_descript", "t_material",
-                             "t_radius",   "t_depth", "t_stand_ou", "t_size",
-                             "t_insert",   "t_brand", "t_num_req"};
+    const QStringList fields{"t_id",     "t_type",  "t_descript", "t_material",
+                             "t_radius", "t_depth", "t_stand_ou", "t_size",
+                             "t_insert", "t_brand", "t_num_req"};
     QStringList expected;
     for (int i = 0; i < fields.size() - 1; ++i)
         expected.append(QStringLiteral("x-") + fields[i].toUpper());
@@ -691,9 +692,9 @@ void tst_requirements::reportComponentSeesOnlyTheReportTables()
     QVERIFY(report.PrintIfEmpty);
     QVERIFY(!report.UseModalPreview);
     QVERIFY(!report.UsePrinterSettings);
-    QCOMPARE(report.UserSettings,
-             ReportComponent::SqlEditing | ReportComponent::DatasetEditing |
-                 ReportComponent::BlockEditing | ReportComponent::ScriptEditing);
+    QCOMPARE(report.UserSettings, ReportComponent::SqlEditing | ReportComponent::DatasetEditing |
+                                      ReportComponent::BlockEditing |
+                                      ReportComponent::ScriptEditing);
     QCOMPARE(report.HelpFile, QString());
 
     const auto offered = report.offeredDatasets();
