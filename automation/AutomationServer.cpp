@@ -87,8 +87,7 @@ private:
             }
             if (inInterface(message, Corvane_TLB::FactoryInterface) &&
                 member == QLatin1String("CreateInstance")) {
-                if (!message.signature().isEmpty())
-                    return wrongArguments(message, QString());
+                if (!message.signature().isEmpty()) return wrongArguments(message, QString());
                 return message.createReply(
                     QVariant::fromValue(QDBusObjectPath(m_server.createObject(message.service()))));
             }
@@ -118,9 +117,9 @@ private:
             return message.createReply();
         }
 
-        const Corvane_TLB::Member* m =
-            inInterface(message, Corvane_TLB::InterfaceName) ? Corvane_TLB::findMember(member)
-                                                             : nullptr;
+        const Corvane_TLB::Member* m = inInterface(message, Corvane_TLB::InterfaceName)
+                                           ? Corvane_TLB::findMember(member)
+                                           : nullptr;
         if (!m) return unknown(message);
         if (message.signature() != m->inSignature())
             return wrongArguments(message, m->inSignature().toString());
@@ -133,19 +132,20 @@ private:
 
     static QDBusMessage unknown(const QDBusMessage& message)
     {
-        return message.createErrorReply(
-            QDBusError::UnknownMethod,
-            QStringLiteral("%1 has no member %2%3.")
-                .arg(message.path(),
-                     message.interface().isEmpty() ? QString() : message.interface() + QLatin1Char('.'),
-                     message.member()));
+        return message.createErrorReply(QDBusError::UnknownMethod,
+                                        QStringLiteral("%1 has no member %2%3.")
+                                            .arg(message.path(),
+                                                 message.interface().isEmpty()
+                                                     ? QString()
+                                                     : message.interface() + QLatin1Char('.'),
+                                                 message.member()));
     }
 
     static QDBusMessage wrongArguments(const QDBusMessage& message, const QString& expected)
     {
-        return message.createErrorReply(
-            QDBusError::InvalidArgs, QStringLiteral("%1 takes (%2), not (%3).")
-                                         .arg(message.member(), expected, message.signature()));
+        return message.createErrorReply(QDBusError::InvalidArgs,
+                                        QStringLiteral("%1 takes (%2), not (%3).")
+                                            .arg(message.member(), expected, message.signature()));
     }
 
     AutomationServer& m_server;
@@ -198,7 +198,8 @@ void AutomationServer::stop()
 {
     if (m_serving) m_bus.interface()->unregisterService(Corvane_TLB::ServiceName);
     m_serving = false;
-    if (m_service) m_bus.unregisterObject(Corvane_TLB::FactoryPath, QDBusConnection::UnregisterTree);
+    if (m_service)
+        m_bus.unregisterObject(Corvane_TLB::FactoryPath, QDBusConnection::UnregisterTree);
     m_service.reset();
     delete m_watcher;
     m_watcher = nullptr;

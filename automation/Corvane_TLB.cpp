@@ -20,9 +20,11 @@ QStringView Member::inSignature() const
 namespace {
 
 // Each property: its getter, then its setter, under one identifier.
-#define CORVANE_PROPERTY(name, dispId, result)                                                   \
-    Member{u"Get" #name, u"" #name, dispId, MemberKind::Getter, Result::result},                \
-        Member{u"Set" #name, u"" #name, dispId, MemberKind::Setter, Result::None}
+// clang-format off
+#define CORVANE_PROPERTY(name, dispId, result)                                                     \
+    Member{u"Get" #name, u"" #name, dispId, MemberKind::Getter, Result::result},                  \
+    Member{u"Set" #name, u"" #name, dispId, MemberKind::Setter, Result::None}
+// clang-format on
 
 constexpr std::array<Member, 65> Members{{
     {u"PrintReport", {}, 1, MemberKind::Method, Result::None},

@@ -99,12 +99,10 @@ QString Registration::serviceText(const QString& program, const QString& working
                           "[D-BUS Service]\n"
                           "Name=%3\n"
                           "Exec=%4\n")
-        .arg(Corvane_TLB::LibraryName, Corvane_TLB::CLASS_corvanex, Corvane_TLB::ServiceName,
-             exec);
+        .arg(Corvane_TLB::LibraryName, Corvane_TLB::CLASS_corvanex, Corvane_TLB::ServiceName, exec);
 }
 
-bool Registration::install(const QString& program, const QString& workingFolder,
-                           QString* error)
+bool Registration::install(const QString& program, const QString& workingFolder, QString* error)
 {
     if (m_dataFolder.isEmpty()) {
         if (error) *error = QStringLiteral("There is no data folder for the registration.");
@@ -124,7 +122,8 @@ bool Registration::remove(QString* error)
     for (const QString& path : {serviceFile(), interfaceFile()}) {
         QFile file(path);
         if (file.exists() && !file.remove()) {
-            if (error) *error = QStringLiteral("Cannot remove %1: %2").arg(path, file.errorString());
+            if (error)
+                *error = QStringLiteral("Cannot remove %1: %2").arg(path, file.errorString());
             removed = false;
         }
     }

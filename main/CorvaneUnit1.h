@@ -120,7 +120,7 @@ public:
     // Commands on whole tool lists.
     void search(const QString& text);
     void addToolList();
-    void copyToolList();   // the Copy Program dialog, modal
+    void copyToolList(); // the Copy Program dialog, modal
     // Asks, then deletes the list's tools and the list; false when that failed (the failure
     // has been shown), true when done or answered No.
     bool deleteToolList();

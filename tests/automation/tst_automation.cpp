@@ -7,11 +7,11 @@
 #include "automation/Registration.h"
 #include "main/MainFixture.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusArgument>
 #include <QDBusVariant>
 #include <QDirIterator>
 #include <QProcess>
@@ -78,7 +78,8 @@ ReadInterface readInterface(const QString& xml, const QString& interface)
                 result.members.append({a.value(QLatin1String("name")).toString(), {}, {}, {}});
                 method = &result.members.last();
             } else if (reader.name() == u"arg" && method) {
-                (a.value(QLatin1String("direction")) == u"out" ? method->outTypes : method->inTypes) +=
+                (a.value(QLatin1String("direction")) == u"out" ? method->outTypes
+                                                               : method->inTypes) +=
                     a.value(QLatin1String("type"));
             } else if (reader.name() == u"annotation") {
                 if (method && a.value(QLatin1String("name")) == u"Corvane.DispId")
@@ -248,8 +249,10 @@ void TestAutomation::registrationSwitches_data()
 {
     QTest::addColumn<QString>("reg");
     QTest::addColumn<QString>("unreg");
-    QTest::newRow("dash, upper case") << "-REGSERVER" << "-UNREGSERVER";
-    QTest::newRow("slash, lower case") << "/regserver" << "/unregserver";
+    QTest::newRow("dash, upper case") << "-REGSERVER"
+                                      << "-UNREGSERVER";
+    QTest::newRow("slash, lower case") << "/regserver"
+                                       << "/unregserver";
 }
 
 void TestAutomation::registrationSwitches()
@@ -266,7 +269,8 @@ void TestAutomation::registrationSwitches()
                                                   "dbus-1/services/Corvane.corvanex.service"}));
 
     const QString service = fileText(m_dataHome + "/dbus-1/services/Corvane.corvanex.service");
-    QVERIFY2(service.contains("\n[D-BUS Service]\nName=Corvane.corvanex\nExec="), qPrintable(service));
+    QVERIFY2(service.contains("\n[D-BUS Service]\nName=Corvane.corvanex\nExec="),
+             qPrintable(service));
     QVERIFY2(service.contains("'" + QCoreApplication::applicationFilePath() + "' -AUTOMATION\n"),
              qPrintable(service));
     QVERIFY2(service.contains(" -C '" + run.shop.dir() + "' "), qPrintable(service));
@@ -296,7 +300,8 @@ void TestAutomation::registrationFailure()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     qputenv("XDG_DATA_HOME", blocker.fileName().toLocal8Bit());
-    const auto restore = qScopeGuard([this] { qputenv("XDG_DATA_HOME", m_dataHome.toLocal8Bit()); });
+    const auto restore =
+        qScopeGuard([this] { qputenv("XDG_DATA_HOME", m_dataHome.toLocal8Bit()); });
 
     {
         ShopRun run;
@@ -347,14 +352,14 @@ void TestAutomation::interfaceDescription()
     // argument types; library, interface and class with their identifiers and help strings.
     const ReadInterface icorvanex = readInterface(TLB::typeLibraryXml(), TLB::InterfaceName);
     QCOMPARE(icorvanex.members.size(), 65);
-    const QStringList properties{
-        "ToolNumber",  "ToolName",   "ToolMaterial",   "ToolRadius",    "ToolDepth",
-        "ToolStandOut", "ToolZOffset", "ToolComp",     "ToolSequence",  "ToolDescription",
-        "ToolHolder",  "ToolMemo",   "ToolLife",       "PartNumber",    "Operation",
-        "Customer",    "PartName",   "FileName",       "Date",          "Machine",
-        "OpDescription", "ProgramVersion", "AssyNumber", "AssyRev",     "Cycle",
-        "PartMaterial", "Sketch",    "OpRev",          "Directory",     "MachineName",
-        "SetupTime"};
+    const QStringList properties{"ToolNumber",    "ToolName",        "ToolMaterial", "ToolRadius",
+                                 "ToolDepth",     "ToolStandOut",    "ToolZOffset",  "ToolComp",
+                                 "ToolSequence",  "ToolDescription", "ToolHolder",   "ToolMemo",
+                                 "ToolLife",      "PartNumber",      "Operation",    "Customer",
+                                 "PartName",      "FileName",        "Date",         "Machine",
+                                 "OpDescription", "ProgramVersion",  "AssyNumber",   "AssyRev",
+                                 "Cycle",         "PartMaterial",    "Sketch",       "OpRev",
+                                 "Directory",     "MachineName",     "SetupTime"};
     QList<ReadMember> expected{{"PrintReport", "1", "", ""},
                                {"DeleteProgram", "2", "i", ""},
                                {"DeleteTool", "3", "i", ""}};
@@ -408,9 +413,9 @@ void TestAutomation::twoObjectsFromOneProgram()
         // The object says what it is.
         const QDBusMessage xml =
             call(bus, path, "org.freedesktop.DBus.Introspectable", "Introspect");
-        QCOMPARE(readInterface(xml.arguments().value(0).toString(), TLB::InterfaceName)
-                     .members.size(),
-                 65);
+        QCOMPARE(
+            readInterface(xml.arguments().value(0).toString(), TLB::InterfaceName).members.size(),
+            65);
     }
     // The factory lists its objects.
     const QString factoryXml =
@@ -489,8 +494,8 @@ void TestAutomation::deleteProgramFailureReachesClient()
     ShopRun run;
     QVERIFY(startProgram(run));
     const QDBusConnection bus = client("failure");
-    const QDBusMessage reply = call(bus, createObject(bus), TLB::InterfaceName, "DeleteProgram",
-                                    {QVariant::fromValue(1)});
+    const QDBusMessage reply =
+        call(bus, createObject(bus), TLB::InterfaceName, "DeleteProgram", {QVariant::fromValue(1)});
     QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
     QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.Failed"));
     QCOMPARE(ui::shownMessages().size(), 2);
@@ -560,16 +565,17 @@ void TestAutomation::callErrors_data()
                                 << QVariantList{QStringLiteral("1")} << "InvalidArgs";
     QTest::newRow("PrintReport with an ID")
         << "object" << icorvanex << "PrintReport" << id << "InvalidArgs";
-    QTest::newRow("unknown member") << "object" << icorvanex << "GetColour" << id << "UnknownMethod";
+    QTest::newRow("unknown member")
+        << "object" << icorvanex << "GetColour" << id << "UnknownMethod";
     QTest::newRow("member of another interface")
         << "object" << TLB::FactoryInterface << "GetToolName" << id << "UnknownMethod";
     QTest::newRow("no interface named") << "object" << QString() << "GetToolLife" << id << "";
-    QTest::newRow("object never made") << TLB::FactoryPath + "/99" << icorvanex << "GetToolLife"
-                                       << id << "UnknownObject";
+    QTest::newRow("object never made")
+        << TLB::FactoryPath + "/99" << icorvanex << "GetToolLife" << id << "UnknownObject";
     QTest::newRow("object path not a number")
         << TLB::FactoryPath + "/01" << icorvanex << "GetToolLife" << id << "UnknownObject";
-    QTest::newRow("factory with arguments") << TLB::FactoryPath << TLB::FactoryInterface
-                                            << "CreateInstance" << id << "InvalidArgs";
+    QTest::newRow("factory with arguments")
+        << TLB::FactoryPath << TLB::FactoryInterface << "CreateInstance" << id << "InvalidArgs";
 }
 
 void TestAutomation::callErrors()
@@ -623,8 +629,7 @@ void TestAutomation::releasing()
                      QDBusMessage::ReplyMessage);
         }
 
-        QCOMPARE(call(a, a1, TLB::UnknownInterface, "Release").type(),
-                 QDBusMessage::ReplyMessage);
+        QCOMPARE(call(a, a1, TLB::UnknownInterface, "Release").type(), QDBusMessage::ReplyMessage);
         QCOMPARE(server->objectCount(), 2);
         QDBusMessage reply = call(a, a1, TLB::InterfaceName, "GetToolName", {1});
         QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"));
@@ -661,8 +666,7 @@ void TestAutomation::activationStartEndsAfterLastRelease()
     QVERIFY(db.waitForFinished(60000));
     QCOMPARE(db.exitCode(), 0);
     const qint64 id = [&] {
-        execSql(folder + "/corvane2000.mdb",
-                "INSERT INTO Programs (P_PART_NUMBER) VALUES ('P1')");
+        execSql(folder + "/corvane2000.mdb", "INSERT INTO Programs (P_PART_NUMBER) VALUES ('P1')");
         return queryValue(folder + "/corvane2000.mdb", "SELECT P_ID FROM Programs").toLongLong();
     }();
     QVERIFY(id > 0);
@@ -682,8 +686,9 @@ void TestAutomation::activationStartEndsAfterLastRelease()
     QVERIFY(reg.waitForFinished(60000));
     QCOMPARE(reg.exitStatus(), QProcess::NormalExit);
     QCOMPARE(reg.exitCode(), 0);
-    QCOMPARE(filesBelow(m_activationHome), (QStringList{"dbus-1/interfaces/Corvane.Icorvanex.xml",
-                                                        "dbus-1/services/Corvane.corvanex.service"}));
+    QCOMPARE(filesBelow(m_activationHome),
+             (QStringList{"dbus-1/interfaces/Corvane.Icorvanex.xml",
+                          "dbus-1/services/Corvane.corvanex.service"}));
     const auto unregister = qScopeGuard([&] {
         QProcess unreg;
         unreg.setProcessEnvironment(env);
