@@ -119,6 +119,7 @@ private slots:
     void deleteProgram_data();
     void deleteProgram();
     void deleteProgramFailureReachesClient();
+    void releaseWhileDeleteProgramWaits();
     void membersWithoutEffect();
     void callErrors_data();
     void callErrors();
@@ -501,6 +502,42 @@ void TestAutomation::deleteProgramFailureReachesClient()
     QCOMPARE(ui::shownMessages().size(), 2);
     QCOMPARE(ui::shownMessages().last(),
              QStringLiteral("Cannot perform this operation on an empty dataset"));
+}
+
+void TestAutomation::releaseWhileDeleteProgramWaits()
+{
+    REQUIRE_BUS();
+    ShopRun run;
+    const qint64 id = run.shop.addProgram("P1");
+    run.shop.addTools(id, {1, 2});
+    run.shop.addProgram("P2");
+    QVERIFY(startProgram(run));
+    automation::AutomationServer* server = run.program->automationServer();
+    QSignalSpy last(server, &automation::AutomationServer::lastObjectReleased);
+    const QDBusConnection bus = client("waiting");
+    const QString path = createObject(bus);
+
+    // While the question is open the client releases the object the call runs on.
+    QDBusMessage release;
+    int objectsWhileAsking = -1;
+    int announcedWhileAsking = -1;
+    ui::setAutoAnswer([&](const QString&, ui::Buttons) {
+        release = call(bus, path, TLB::UnknownInterface, "Release");
+        objectsWhileAsking = server->objectCount();
+        announcedWhileAsking = int(last.count());
+        return QMessageBox::Yes;
+    });
+    const QDBusMessage reply =
+        call(bus, path, TLB::InterfaceName, "DeleteProgram", {QVariant::fromValue(0)});
+    QCOMPARE(release.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(objectsWhileAsking, 0);
+    // The program may end only once the running call has returned.
+    QCOMPARE(announcedWhileAsking, 0);
+    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(last.count(), 1);
+    QCOMPARE(queryColumn(run.shop.toolList(), "SELECT P_PART_NUMBER FROM Programs"),
+             QVariantList{"P2"});
+    QCOMPARE(queryValue(run.shop.toolList(), "SELECT COUNT(*) FROM Tool8").toInt(), 0);
 }
 
 void TestAutomation::membersWithoutEffect()
