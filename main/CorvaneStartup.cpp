@@ -89,8 +89,9 @@ bool Program::prepareAutomation(const QStringList& arguments)
         m_exitCode = registration.remove() ? 0 : 1;
         return false;
     case StartMode::Normal:
-        // Written again at every start; a failure does not matter here.
-        registration.install(program, QDir::currentPath());
+        // Written again at every start, once the databases have opened (the activation file
+        // names this working directory); a failure does not matter here.
+        m_registerWhenStarted = true;
         break;
     case StartMode::Automation:
         m_startedForAutomation = true;
@@ -110,6 +111,9 @@ bool Program::start(const QStringList& arguments)
         m_form1 = std::make_unique<TForm1>(*m_dataModule, m_state);
         createWindows();
         if (m_automation) m_automation->setMainWindow(m_form1.get());
+        if (m_registerWhenStarted)
+            automation::Registration().install(QCoreApplication::applicationFilePath(),
+                                               QDir::currentPath());
     } catch (const DataError& e) {
         destroyWindows();
         m_form1.reset();

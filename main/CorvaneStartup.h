@@ -83,6 +83,7 @@ private:
     CorvaneTypes m_state;
     bool m_automationEnabled = false;
     bool m_startedForAutomation = false;
+    bool m_registerWhenStarted = false;
     int m_exitCode = 1;
     std::unique_ptr<automation::AutomationServer> m_automation;
     std::unique_ptr<TDataModule1> m_dataModule;

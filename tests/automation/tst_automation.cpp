@@ -338,6 +338,14 @@ void TestAutomation::normalStartRegistersQuietly()
         QVERIFY(!run.program->startedForAutomation());
     }
     {
+        // A start that cannot open its databases leaves the registration alone.
+        QDir(m_dataHome).removeRecursively();
+        ShopRun run;
+        QVERIFY(QFile::remove(run.shop.toolList()));
+        QVERIFY(!startProgram(run));
+        QVERIFY(!QFileInfo::exists(m_dataHome + "/dbus-1"));
+    }
+    {
         // Started by the bus: the registration is left as it is.
         QDir(m_dataHome).removeRecursively();
         ShopRun run;
