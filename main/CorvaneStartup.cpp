@@ -1,6 +1,8 @@
 #include "main/CorvaneStartup.h"
 
 #include "about/CorvaneAbout.h"
+#include "automation/AutomationServer.h"
+#include "automation/Registration.h"
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
 #include "main/CorvaneUnit1.h"
@@ -14,6 +16,7 @@
 #include "ui/MessageBox.h"
 
 #include <QApplication>
+#include <QDir>
 
 namespace corvane {
 
@@ -22,10 +25,12 @@ Program::Program() : Program(Options{}) {}
 Program::Program(const Options& options)
 {
     m_state.programFolder = options.programFolder;
+    m_automationEnabled = options.automation;
 }
 
 Program::~Program()
 {
+    m_automation.reset();
     destroyWindows();
     m_form1.reset();
     m_dataModule.reset();
@@ -64,8 +69,37 @@ TForm9* Program::form9() const
     return m_form9;
 }
 
-bool Program::prepareAutomation(const QStringList&)
+bool Program::prepareAutomation(const QStringList& arguments)
 {
+    using automation::StartMode;
+    if (!m_automationEnabled) return true;
+    const StartMode mode = automation::startModeFrom(arguments);
+    automation::Registration registration;
+    const QString program = QCoreApplication::applicationFilePath();
+    switch (mode) {
+    case StartMode::RegServer:
+        if (!registration.install(program, QDir::currentPath())) {
+            ui::showMessage(nullptr, QStringLiteral("Error creating system registry entry"));
+            m_exitCode = 1;
+        } else {
+            m_exitCode = 0;
+        }
+        return false;
+    case StartMode::UnregServer:
+        m_exitCode = registration.remove() ? 0 : 1;
+        return false;
+    case StartMode::Normal:
+        // Written again at every start, once the databases have opened (the activation file
+        // names this working directory); a failure does not matter here.
+        m_registerWhenStarted = true;
+        break;
+    case StartMode::Automation:
+        m_startedForAutomation = true;
+        break;
+    }
+    // Without a session bus, or with another program serving it, the program runs alone.
+    m_automation = std::make_unique<automation::AutomationServer>();
+    m_automation->start();
     return true;
 }
 
@@ -76,6 +110,10 @@ bool Program::start(const QStringList& arguments)
         m_dataModule = std::make_unique<TDataModule1>();
         m_form1 = std::make_unique<TForm1>(*m_dataModule, m_state);
         createWindows();
+        if (m_automation) m_automation->setMainWindow(m_form1.get());
+        if (m_registerWhenStarted)
+            automation::Registration().install(QCoreApplication::applicationFilePath(),
+                                               QDir::currentPath());
     } catch (const DataError& e) {
         destroyWindows();
         m_form1.reset();
@@ -119,6 +157,11 @@ int Program::run()
     QApplication::setQuitOnLastWindowClosed(false);
     QObject::connect(m_form1.get(), &TForm1::closed, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // A program the bus started ends when its last automation object is released, leaving the
+    // event loop directly: the main window's closing steps do not run.
+    if (m_automation && m_startedForAutomation)
+        QObject::connect(m_automation.get(), &automation::AutomationServer::lastObjectReleased,
+                         qApp, [] { QCoreApplication::exit(0); });
     m_form1->show();
     return QApplication::exec();
 }

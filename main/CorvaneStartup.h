@@ -19,6 +19,10 @@ class TForm7;
 class TForm8;
 class TForm9;
 
+namespace automation {
+class AutomationServer;
+}
+
 // The program: it makes every long-lived object in its fixed order and owns them to the end.
 //
 //   1. the automation server is prepared (its registration switches end the program here);
@@ -36,6 +40,9 @@ public:
     {
         // The folder of corvane.ini and of the layout check; empty: the executable's folder.
         QString programFolder;
+        // The automation server: its command-line switches, the registration and the service on
+        // the session bus. The program turns it on; tests leave it off unless they test it.
+        bool automation = false;
     };
 
     Program();
@@ -46,8 +53,11 @@ public:
 
     // Steps 1 to 4. False when the program ends here (the reason has been shown).
     bool start(const QStringList& arguments);
-    // Shows the main window and runs the event loop until it closes; the exit code.
+    // Shows the main window and runs the event loop until it closes, or until the last
+    // automation object is released when the bus started the program; the exit code.
     int run();
+    // The exit code when start() ended the program (0 after a registration switch did its work).
+    int exitCode() const { return m_exitCode; }
 
     CorvaneTypes& state() { return m_state; }
     TDataModule1* dataModule() const { return m_dataModule.get(); }
@@ -60,6 +70,9 @@ public:
     TForm7* form7() const;
     TForm8* form8() const;
     TForm9* form9() const;
+    automation::AutomationServer* automationServer() const { return m_automation.get(); }
+    // Started by the bus for an automation client ("AUTOMATION" or "EMBEDDING").
+    bool startedForAutomation() const { return m_startedForAutomation; }
 
 private:
     // The automation server's class factory; true when the program goes on.
@@ -68,6 +81,11 @@ private:
     void destroyWindows();
 
     CorvaneTypes m_state;
+    bool m_automationEnabled = false;
+    bool m_startedForAutomation = false;
+    bool m_registerWhenStarted = false;
+    int m_exitCode = 1;
+    std::unique_ptr<automation::AutomationServer> m_automation;
     std::unique_ptr<TDataModule1> m_dataModule;
     std::unique_ptr<TForm1> m_form1;
     // Windows of the main window (it is their parent); deleted before it.

@@ -151,9 +151,9 @@ TForm1::~TForm1()
 
 // ---- building the window ----
 
-void TForm1::command(const std::function<void()>& fn)
+bool TForm1::command(const std::function<void()>& fn)
 {
-    ui::guarded(this, fn);
+    return ui::guarded(this, fn);
 }
 
 QToolButton* TForm1::makeIconButton(const QString& icon, const QString& hint, QWidget* parent)
@@ -628,9 +628,9 @@ void TForm1::copyToolList()
     if (Form2) Form2->exec();
 }
 
-void TForm1::deleteToolList()
+bool TForm1::deleteToolList()
 {
-    command([this] {
+    return command([this] {
         TableView& programs = m_dm.Table1;
         DetailView& tools = m_dm.Table2;
         const QString partNumber = programs.fieldByName(QStringLiteral("P_PART_NUMBER")).asString();

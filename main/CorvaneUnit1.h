@@ -120,8 +120,10 @@ public:
     // Commands on whole tool lists.
     void search(const QString& text);
     void addToolList();
-    void copyToolList();   // the Copy Program dialog, modal
-    void deleteToolList(); // asks, then deletes the list's tools and the list
+    void copyToolList(); // the Copy Program dialog, modal
+    // Asks, then deletes the list's tools and the list; false when that failed (the failure
+    // has been shown), true when done or answered No.
+    bool deleteToolList();
 
     // Grid layouts and pick lists from the settings database.
     void applyProgramGridLayout();
@@ -158,7 +160,7 @@ private:
     QWidget* buildBottomBar();
     QToolButton* makeIconButton(const QString& icon, const QString& hint, QWidget* parent);
     void styleGrid(ui::DBGrid* grid, const QString& name);
-    void command(const std::function<void()>& fn);
+    bool command(const std::function<void()>& fn);
 
     void FormCreate();
     void FormClose();

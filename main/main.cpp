@@ -11,7 +11,9 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(corvane::ui::icon(QStringLiteral("app")));
     corvane::ui::applyStyle(app);
 
-    corvane::Program program;
-    if (!program.start(QApplication::arguments())) return 1;
+    corvane::Program::Options options;
+    options.automation = true;
+    corvane::Program program(options);
+    if (!program.start(QApplication::arguments())) return program.exitCode();
     return program.run();
 }
