@@ -178,7 +178,8 @@ QString copyOfTestFile(const QString& name, const QString& dir)
     const QString var = copyOfTestFile(name, dir);                                                 \
     if (var.isEmpty())                                                                             \
         QSKIP(qPrintable(QStringLiteral("the Access test files are expected in %1 (CORVANE_TESTDATA)") \
-                             .arg(qEnvironmentVariable("CORVANE_TESTDATA"))));
+                             .arg(qEnvironmentVariable("CORVANE_TESTDATA",                     \
+                                                       QStringLiteral("../shared/testdata")))));
 
 // One field of mdb-export's CSV: `quoted` tells text from the null mark.
 struct CsvField
