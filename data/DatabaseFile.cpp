@@ -32,8 +32,8 @@ QString accessImportCommand(const QString& accessFile)
     const QFileInfo info(accessFile);
     return QStringLiteral("corvane-db import-mdb %1 %2")
         .arg(shellQuoted(QDir::toNativeSeparators(info.absoluteFilePath())),
-             shellQuoted(QDir::toNativeSeparators(info.absoluteDir().filePath(
-                 QStringLiteral("converted")))));
+             shellQuoted(QDir::toNativeSeparators(
+                 info.absoluteDir().filePath(QStringLiteral("converted")))));
 }
 
 } // namespace corvane

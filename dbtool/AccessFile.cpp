@@ -22,7 +22,7 @@ namespace corvane::dbtool::mdb {
 
 namespace {
 
-constexpr int offsetMask = 0x1fff; // a row offset without its flags
+constexpr int offsetMask = 0x1fff;  // a row offset without its flags
 constexpr int longValueHeader = 12; // memo and OLE: length and flags, page and row, reserved
 
 QString native(const QString& path)
@@ -60,7 +60,8 @@ QByteArray longValue(MdbHandle* mdb, int start, int size)
     if (header & 0x40000000u) {
         if (mdb_find_pg_row(mdb, pageRow, &buf, &offset, &len) != 0) return QByteArray();
         offset &= offsetMask;
-        return QByteArray(static_cast<const char*>(buf) + offset, qsizetype(qMin<qint64>(len, length)));
+        return QByteArray(static_cast<const char*>(buf) + offset,
+                          qsizetype(qMin<qint64>(len, length)));
     }
     if ((header & 0xff000000u) != 0) return QByteArray();
     QByteArray out;
@@ -101,8 +102,9 @@ QString dateText(double value)
     }
     const QDate date = QDate(1899, 12, 30).addDays(days);
     QString text = date.toString(QStringLiteral("yyyy-MM-dd"));
-    if (date.year() < 1000) text = QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')) +
-                                   date.toString(QStringLiteral("-MM-dd"));
+    if (date.year() < 1000)
+        text = QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')) +
+               date.toString(QStringLiteral("-MM-dd"));
     if (seconds != 0)
         text += QLatin1Char(' ') +
                 QTime(0, 0).addSecs(int(seconds)).toString(QStringLiteral("HH:mm:ss"));
@@ -121,22 +123,38 @@ double singleValue(float f)
 ColumnType columnType(const MdbColumn* col)
 {
     switch (col->col_type) {
-    case MDB_BOOL: return ColumnType::Boolean;
-    case MDB_BYTE: return ColumnType::Byte;
-    case MDB_INT: return ColumnType::Integer;
-    case MDB_LONGINT: return ColumnType::LongInteger;
-    case MDB_MONEY: return ColumnType::Currency;
-    case MDB_FLOAT: return ColumnType::Single;
-    case MDB_DOUBLE: return ColumnType::Double;
-    case MDB_DATETIME: return ColumnType::DateTime;
-    case MDB_BINARY: return ColumnType::Binary;
-    case MDB_TEXT: return ColumnType::Text;
-    case MDB_OLE: return ColumnType::OleObject;
-    case MDB_MEMO: return ColumnType::Memo;
-    case MDB_REPID: return ColumnType::ReplicationId;
-    case MDB_NUMERIC: return ColumnType::Decimal;
-    case MDB_COMPLEX: return ColumnType::Attachment;
-    default: return ColumnType::Binary;
+    case MDB_BOOL:
+        return ColumnType::Boolean;
+    case MDB_BYTE:
+        return ColumnType::Byte;
+    case MDB_INT:
+        return ColumnType::Integer;
+    case MDB_LONGINT:
+        return ColumnType::LongInteger;
+    case MDB_MONEY:
+        return ColumnType::Currency;
+    case MDB_FLOAT:
+        return ColumnType::Single;
+    case MDB_DOUBLE:
+        return ColumnType::Double;
+    case MDB_DATETIME:
+        return ColumnType::DateTime;
+    case MDB_BINARY:
+        return ColumnType::Binary;
+    case MDB_TEXT:
+        return ColumnType::Text;
+    case MDB_OLE:
+        return ColumnType::OleObject;
+    case MDB_MEMO:
+        return ColumnType::Memo;
+    case MDB_REPID:
+        return ColumnType::ReplicationId;
+    case MDB_NUMERIC:
+        return ColumnType::Decimal;
+    case MDB_COMPLEX:
+        return ColumnType::Attachment;
+    default:
+        return ColumnType::Binary;
     }
 }
 
@@ -150,25 +168,34 @@ QVariant columnValue(MdbHandle* mdb, MdbColumn* col)
     if (len <= 0) return QVariant();
     void* buf = mdb->pg_buf;
     switch (col->col_type) {
-    case MDB_BYTE: return QVariant(qint64(mdb_get_byte(buf, start)));
-    case MDB_INT: return QVariant(qint64(qint16(mdb_get_int16(buf, start))));
+    case MDB_BYTE:
+        return QVariant(qint64(mdb_get_byte(buf, start)));
+    case MDB_INT:
+        return QVariant(qint64(qint16(mdb_get_int16(buf, start))));
     case MDB_LONGINT:
-    case MDB_COMPLEX: return QVariant(qint64(int32At(buf, start)));
-    case MDB_FLOAT: return QVariant(singleValue(mdb_get_single(buf, start)));
-    case MDB_DOUBLE: return QVariant(mdb_get_double(buf, start));
-    case MDB_MONEY: return QVariant(takeText(mdb_money_to_string(mdb, start)));
+    case MDB_COMPLEX:
+        return QVariant(qint64(int32At(buf, start)));
+    case MDB_FLOAT:
+        return QVariant(singleValue(mdb_get_single(buf, start)));
+    case MDB_DOUBLE:
+        return QVariant(mdb_get_double(buf, start));
+    case MDB_MONEY:
+        return QVariant(takeText(mdb_money_to_string(mdb, start)));
     case MDB_NUMERIC:
         return QVariant(takeText(mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec)));
-    case MDB_DATETIME: return QVariant(dateText(mdb_get_double(buf, start)));
-    case MDB_REPID: return QVariant(takeText(mdb_uuid_to_string(buf, start)));
+    case MDB_DATETIME:
+        return QVariant(dateText(mdb_get_double(buf, start)));
+    case MDB_REPID:
+        return QVariant(takeText(mdb_uuid_to_string(buf, start)));
     case MDB_TEXT:
-        return QVariant(decodeText(mdb, reinterpret_cast<const char*>(mdb->pg_buf) + start,
-                                   size_t(len)));
+        return QVariant(
+            decodeText(mdb, reinterpret_cast<const char*>(mdb->pg_buf) + start, size_t(len)));
     case MDB_MEMO: {
         const QByteArray raw = longValue(mdb, start, len);
         return QVariant(decodeText(mdb, raw.constData(), size_t(raw.size())));
     }
-    case MDB_OLE: return QVariant(longValue(mdb, start, len));
+    case MDB_OLE:
+        return QVariant(longValue(mdb, start, len));
     default:
         return QVariant(QByteArray(reinterpret_cast<const char*>(mdb->pg_buf) + start, len));
     }
@@ -212,11 +239,12 @@ public:
     {
         m_mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
         if (!m_mdb)
-            throw DataError(QStringLiteral("%1: libmdb cannot open this Access file").arg(native(path)));
+            throw DataError(
+                QStringLiteral("%1: libmdb cannot open this Access file").arg(native(path)));
         if (!mdb_read_catalog(m_mdb, MDB_TABLE)) {
             mdb_close(m_mdb);
-            throw DataError(
-                QStringLiteral("%1: the table list of this Access file cannot be read").arg(native(path)));
+            throw DataError(QStringLiteral("%1: the table list of this Access file cannot be read")
+                                .arg(native(path)));
         }
         for (unsigned i = 0; i < m_mdb->num_catalog; ++i) {
             auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(m_mdb->catalog, i));

@@ -14,8 +14,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace corvane::dbtool::mdb {
@@ -25,21 +27,36 @@ using schema::Kind;
 QString typeName(ColumnType type)
 {
     switch (type) {
-    case ColumnType::Boolean: return QStringLiteral("Yes/No");
-    case ColumnType::Byte: return QStringLiteral("Byte");
-    case ColumnType::Integer: return QStringLiteral("Integer");
-    case ColumnType::LongInteger: return QStringLiteral("Long Integer");
-    case ColumnType::Currency: return QStringLiteral("Currency");
-    case ColumnType::Single: return QStringLiteral("Single");
-    case ColumnType::Double: return QStringLiteral("Double");
-    case ColumnType::DateTime: return QStringLiteral("Date/Time");
-    case ColumnType::Binary: return QStringLiteral("Binary");
-    case ColumnType::Text: return QStringLiteral("Text");
-    case ColumnType::OleObject: return QStringLiteral("OLE Object");
-    case ColumnType::Memo: return QStringLiteral("Memo");
-    case ColumnType::ReplicationId: return QStringLiteral("Replication ID");
-    case ColumnType::Decimal: return QStringLiteral("Decimal");
-    case ColumnType::Attachment: return QStringLiteral("Attachment");
+    case ColumnType::Boolean:
+        return QStringLiteral("Yes/No");
+    case ColumnType::Byte:
+        return QStringLiteral("Byte");
+    case ColumnType::Integer:
+        return QStringLiteral("Integer");
+    case ColumnType::LongInteger:
+        return QStringLiteral("Long Integer");
+    case ColumnType::Currency:
+        return QStringLiteral("Currency");
+    case ColumnType::Single:
+        return QStringLiteral("Single");
+    case ColumnType::Double:
+        return QStringLiteral("Double");
+    case ColumnType::DateTime:
+        return QStringLiteral("Date/Time");
+    case ColumnType::Binary:
+        return QStringLiteral("Binary");
+    case ColumnType::Text:
+        return QStringLiteral("Text");
+    case ColumnType::OleObject:
+        return QStringLiteral("OLE Object");
+    case ColumnType::Memo:
+        return QStringLiteral("Memo");
+    case ColumnType::ReplicationId:
+        return QStringLiteral("Replication ID");
+    case ColumnType::Decimal:
+        return QStringLiteral("Decimal");
+    case ColumnType::Attachment:
+        return QStringLiteral("Attachment");
     }
     return QStringLiteral("unknown");
 }
@@ -121,10 +138,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail()
-    {
-        throw DataError(QString::fromUtf8(sqlite3_errmsg(m_db.handle())));
-    }
+    [[noreturn]] void fail() { throw DataError(QString::fromUtf8(sqlite3_errmsg(m_db.handle()))); }
 
     DbConnection& m_db;
     sqlite3_stmt* m_stmt = nullptr;
@@ -167,8 +181,9 @@ public:
                                 .arg(native(m_final)));
         if (std::rename(QFile::encodeName(m_temp).constData(),
                         QFile::encodeName(m_final).constData()) != 0)
-            throw DataError(QStringLiteral("%1: cannot put the imported file in place: %2")
-                                .arg(native(m_final), QString::fromLocal8Bit(std::strerror(errno))));
+            throw DataError(
+                QStringLiteral("%1: cannot put the imported file in place: %2")
+                    .arg(native(m_final), QString::fromLocal8Bit(std::strerror(errno))));
         m_done = true;
     }
 
@@ -280,9 +295,9 @@ void copyCorvaneTable(TableSource& source, const QString& sourceTable, const sch
                       DbConnection& db, Progress& progress, TableResult& result)
 {
     const QList<SourceColumn> columns = source.columns(sourceTable);
-    QList<int> fieldOf;            // per source column: the field index, or -1
-    QStringList targetNames;       // fields written, in source column order
-    QList<int> used;               // source columns written
+    QList<int> fieldOf;      // per source column: the field index, or -1
+    QStringList targetNames; // fields written, in source column order
+    QList<int> used;         // source columns written
     QStringList left;
     QList<bool> present(def.fields.size(), false);
     for (int c = 0; c < columns.size(); ++c) {
@@ -303,8 +318,8 @@ void copyCorvaneTable(TableSource& source, const QString& sourceTable, const sch
         result.notes.append(QStringLiteral("not imported (no such field in %1): %2")
                                 .arg(def.name, left.join(QLatin1String(", "))));
     if (!missing.isEmpty())
-        result.notes.append(
-            QStringLiteral("left empty (not in the source): %1").arg(missing.join(QLatin1String(", "))));
+        result.notes.append(QStringLiteral("left empty (not in the source): %1")
+                                .arg(missing.join(QLatin1String(", "))));
     if (used.isEmpty()) {
         // Nothing to copy, but the rows are still counted as read.
         auto reader = source.rows(sourceTable);
@@ -471,23 +486,34 @@ namespace {
 QString declaredType(const SourceColumn& c)
 {
     switch (c.type) {
-    case ColumnType::Boolean: return QStringLiteral("BOOLEAN");
-    case ColumnType::Byte: return QStringLiteral("TINYINT");
-    case ColumnType::Integer: return QStringLiteral("SMALLINT");
+    case ColumnType::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case ColumnType::Byte:
+        return QStringLiteral("TINYINT");
+    case ColumnType::Integer:
+        return QStringLiteral("SMALLINT");
     case ColumnType::LongInteger:
-    case ColumnType::Attachment: return QStringLiteral("INTEGER");
-    case ColumnType::Currency: return QStringLiteral("DECIMAL(19,4)");
-    case ColumnType::Single: return QStringLiteral("FLOAT");
-    case ColumnType::Double: return QStringLiteral("DOUBLE");
-    case ColumnType::DateTime: return QStringLiteral("DATETIME");
+    case ColumnType::Attachment:
+        return QStringLiteral("INTEGER");
+    case ColumnType::Currency:
+        return QStringLiteral("DECIMAL(19,4)");
+    case ColumnType::Single:
+        return QStringLiteral("FLOAT");
+    case ColumnType::Double:
+        return QStringLiteral("DOUBLE");
+    case ColumnType::DateTime:
+        return QStringLiteral("DATETIME");
     case ColumnType::Binary:
         return c.size > 0 ? QStringLiteral("VARBINARY(%1)").arg(c.size) : QStringLiteral("BLOB");
     case ColumnType::Text:
         return c.size > 0 ? QStringLiteral("VARCHAR(%1)").arg(c.size)
                           : QStringLiteral("VARCHAR(255)");
-    case ColumnType::OleObject: return QStringLiteral("BLOB");
-    case ColumnType::Memo: return QStringLiteral("LONGTEXT");
-    case ColumnType::ReplicationId: return QStringLiteral("CHAR(38)");
+    case ColumnType::OleObject:
+        return QStringLiteral("BLOB");
+    case ColumnType::Memo:
+        return QStringLiteral("LONGTEXT");
+    case ColumnType::ReplicationId:
+        return QStringLiteral("CHAR(38)");
     case ColumnType::Decimal:
         return QStringLiteral("DECIMAL(%1,%2)").arg(qMax(1, c.precision)).arg(c.scale);
     }
@@ -693,7 +719,8 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         if (!sourceInfo.exists())
             throw DataError(QStringLiteral("%1: no such file").arg(native(paths[0])));
         if (sourceInfo.isDir())
-            throw DataError(QStringLiteral("%1 is a folder, not an Access file").arg(native(paths[0])));
+            throw DataError(
+                QStringLiteral("%1 is a folder, not an Access file").arg(native(paths[0])));
         std::unique_ptr<TableSource> source = openAccessFile(paths[0]);
         const ImportResult result = all ? importAllTables(*source, paths[1], options)
                                         : importCorvaneTables(*source, paths[1], options);

@@ -63,10 +63,10 @@ class TableSource
 {
 public:
     virtual ~TableSource() = default;
-    virtual QString fileName() const = 0;                       // for messages
-    virtual QStringList tables() = 0;                           // user tables, source order
+    virtual QString fileName() const = 0; // for messages
+    virtual QStringList tables() = 0;     // user tables, source order
     virtual QList<SourceColumn> columns(const QString& table) = 0;
-    virtual qint64 rowCount(const QString& table) = 0;          // as stated by the source
+    virtual qint64 rowCount(const QString& table) = 0; // as stated by the source
     virtual std::unique_ptr<RowReader> rows(const QString& table) = 0;
 };
 

@@ -121,8 +121,9 @@ MemorySource shopSource()
                   {qint64(101), qint64(5), "2", 2.0, QVariant(), qint64(2)},
                   {qint64(250), qint64(9), "7", 1.5, QVariant(), QVariant()},
                   {qint64(103), qint64(12), "*", 3.0, QVariant(), qint64(1)}};
-    MemoryTable& library = s.add(QStringLiteral("Tools"), {col("T_ID", ColumnType::LongInteger, true),
-                                                           col("t_descript", ColumnType::Text)});
+    MemoryTable& library =
+        s.add(QStringLiteral("Tools"),
+              {col("T_ID", ColumnType::LongInteger, true), col("t_descript", ColumnType::Text)});
     library.rows = {{qint64(3), "12 mm end mill"}, {qint64(4), "Centre drill"}};
     s.add(QStringLiteral("Customers"), {col("Name", ColumnType::Text)}).rows = {{"ACME"}};
     return s;
@@ -177,9 +178,10 @@ QString copyOfTestFile(const QString& name, const QString& dir)
 #define REAL_FILE(var, name, dir)                                                                  \
     const QString var = copyOfTestFile(name, dir);                                                 \
     if (var.isEmpty())                                                                             \
-        QSKIP(qPrintable(QStringLiteral("the Access test files are expected in %1 (CORVANE_TESTDATA)") \
-                             .arg(qEnvironmentVariable("CORVANE_TESTDATA",                     \
-                                                       QStringLiteral("../shared/testdata")))));
+        QSKIP(qPrintable(                                                                          \
+            QStringLiteral("the Access test files are expected in %1 (CORVANE_TESTDATA)")          \
+                .arg(qEnvironmentVariable("CORVANE_TESTDATA",                                      \
+                                          QStringLiteral("../shared/testdata")))));
 
 // One field of mdb-export's CSV: `quoted` tells text from the null mark.
 struct CsvField
@@ -335,7 +337,8 @@ void TestMdbImport::importsCorvaneTablesByName()
              QStringLiteral("Keep the\r\nstand-out short"));
     // New rows continue after the highest kept counter.
     execSql(lists, "INSERT INTO Programs (P_PART_NUMBER) VALUES ('NEW')");
-    QCOMPARE(queryValue(lists, "SELECT P_ID FROM Programs WHERE P_PART_NUMBER = 'NEW'").toInt(), 13);
+    QCOMPARE(queryValue(lists, "SELECT P_ID FROM Programs WHERE P_PART_NUMBER = 'NEW'").toInt(),
+             13);
     QCOMPARE(rowsOf(library, "SELECT t_id, t_descript FROM tools ORDER BY t_id"),
              (QList<QVariantList>{{3, "12 mm end mill"}, {4, "Centre drill"}}));
 
@@ -350,7 +353,8 @@ void TestMdbImport::importsCorvaneTablesByName()
     QVERIFY(result.tables[2].sourceName.isEmpty());
     const QString summary = summaryText(result);
     QVERIFY2(summary.contains("Shop_Note"), qPrintable(summary));
-    QVERIFY2(summary.contains(QRegularExpression("Tool8 +4 +4 +corvane2000.mdb")), qPrintable(summary));
+    QVERIFY2(summary.contains(QRegularExpression("Tool8 +4 +4 +corvane2000.mdb")),
+             qPrintable(summary));
     QVERIFY2(summary.contains(QRegularExpression("FixtureRpt +- +0 +corvane2000.mdb")),
              qPrintable(summary));
 }
@@ -366,48 +370,57 @@ void TestMdbImport::convertsAsTheDataLayer_data()
 
     auto t = [](ColumnType c) { return int(c); };
     QTest::newRow("text into a whole number")
-        << "Programs" << "P_NUM_PARTS" << t(ColumnType::Text) << QVariant(" 12 ") << QVariant(12)
-        << "";
+        << "Programs"
+        << "P_NUM_PARTS" << t(ColumnType::Text) << QVariant(" 12 ") << QVariant(12) << "";
     QTest::newRow("text that is no number")
-        << "Programs" << "P_NUM_PARTS" << t(ColumnType::Text) << QVariant("twelve") << QVariant()
+        << "Programs"
+        << "P_NUM_PARTS" << t(ColumnType::Text) << QVariant("twelve") << QVariant()
         << "'twelve' is not a valid integer value for the field P_NUM_PARTS";
     QTest::newRow("double into a whole number is rounded")
-        << "Programs" << "P_NUM_PARTS" << t(ColumnType::Double) << QVariant(2.5) << QVariant(3)
-        << "";
+        << "Programs"
+        << "P_NUM_PARTS" << t(ColumnType::Double) << QVariant(2.5) << QVariant(3) << "";
     QTest::newRow("currency into a whole number")
-        << "Programs" << "P_NUM_PARTS" << t(ColumnType::Currency) << QVariant("40.0000")
-        << QVariant(40) << "";
+        << "Programs"
+        << "P_NUM_PARTS" << t(ColumnType::Currency) << QVariant("40.0000") << QVariant(40) << "";
     QTest::newRow("text into a decimal")
-        << "Tool8" << "S_NUMBER" << t(ColumnType::Text) << QVariant("2.25") << QVariant(2.25) << "";
+        << "Tool8"
+        << "S_NUMBER" << t(ColumnType::Text) << QVariant("2.25") << QVariant(2.25) << "";
     QTest::newRow("comma decimal text is refused")
-        << "Tool8" << "S_NUMBER" << t(ColumnType::Text) << QVariant("2,5") << QVariant()
+        << "Tool8"
+        << "S_NUMBER" << t(ColumnType::Text) << QVariant("2,5") << QVariant()
         << "'2,5' is not a valid floating point value for the field S_NUMBER";
     QTest::newRow("whole number into text")
-        << "Tool8" << "T_LIFE" << t(ColumnType::LongInteger) << QVariant(qint64(45))
-        << QVariant("45") << "";
+        << "Tool8"
+        << "T_LIFE" << t(ColumnType::LongInteger) << QVariant(qint64(45)) << QVariant("45") << "";
     QTest::newRow("double into text")
-        << "Tool8" << "T_RADIUS" << t(ColumnType::Double) << QVariant(0.4) << QVariant("0.4") << "";
+        << "Tool8"
+        << "T_RADIUS" << t(ColumnType::Double) << QVariant(0.4) << QVariant("0.4") << "";
     QTest::newRow("currency into text")
-        << "Tool8" << "T_LIFE" << t(ColumnType::Currency) << QVariant("12.3400")
-        << QVariant("12.34") << "";
+        << "Tool8"
+        << "T_LIFE" << t(ColumnType::Currency) << QVariant("12.3400") << QVariant("12.34") << "";
     QTest::newRow("yes/no into text")
-        << "Tool8" << "T_COMP" << t(ColumnType::Boolean) << QVariant(true) << QVariant("True")
-        << "";
+        << "Tool8"
+        << "T_COMP" << t(ColumnType::Boolean) << QVariant(true) << QVariant("True") << "";
     QTest::newRow("yes/no into yes/no")
-        << "grid1" << "read_only" << t(ColumnType::Boolean) << QVariant(true) << QVariant(1) << "";
+        << "grid1"
+        << "read_only" << t(ColumnType::Boolean) << QVariant(true) << QVariant(1) << "";
     QTest::newRow("text into yes/no")
-        << "grid2" << "read_only" << t(ColumnType::Text) << QVariant("No") << QVariant(0) << "";
-    QTest::newRow("date into text")
-        << "Programs" << "P_DATE" << t(ColumnType::DateTime) << QVariant("2003-04-15")
-        << QVariant("2003-04-15") << "";
+        << "grid2"
+        << "read_only" << t(ColumnType::Text) << QVariant("No") << QVariant(0) << "";
+    QTest::newRow("date into text") << "Programs"
+                                    << "P_DATE" << t(ColumnType::DateTime) << QVariant("2003-04-15")
+                                    << QVariant("2003-04-15") << "";
     QTest::newRow("empty text is an empty field")
-        << "Programs" << "P_OPERATION" << t(ColumnType::Text) << QVariant("") << QVariant() << "";
+        << "Programs"
+        << "P_OPERATION" << t(ColumnType::Text) << QVariant("") << QVariant() << "";
     QTest::newRow("text keeps its spaces")
-        << "tools" << "t_descript" << t(ColumnType::Text) << QVariant(" Ø12 end mill ")
+        << "tools"
+        << "t_descript" << t(ColumnType::Text) << QVariant(" Ø12 end mill ")
         << QVariant(" Ø12 end mill ") << "";
     QTest::newRow("OLE object into text")
-        << "Tool8" << "T_MEMO" << t(ColumnType::OleObject) << QVariant(QByteArray("\x15\x1c", 2))
-        << QVariant() << "holds OLE Object data, which the field T_MEMO cannot take";
+        << "Tool8"
+        << "T_MEMO" << t(ColumnType::OleObject) << QVariant(QByteArray("\x15\x1c", 2)) << QVariant()
+        << "holds OLE Object data, which the field T_MEMO cannot take";
 }
 
 void TestMdbImport::convertsAsTheDataLayer()
@@ -425,9 +438,8 @@ void TestMdbImport::convertsAsTheDataLayer()
     if (error.isEmpty()) {
         importCorvaneTables(source, tmp.path());
         const schema::DatabaseDef* def = nullptr;
-        for (const schema::DatabaseDef* d : {&schema::toolListDatabase(),
-                                             &schema::settingsDatabase(),
-                                             &schema::libraryDatabase()})
+        for (const schema::DatabaseDef* d :
+             {&schema::toolListDatabase(), &schema::settingsDatabase(), &schema::libraryDatabase()})
             if (d->table(table)) def = d;
         QVERIFY(def);
         const QList<QVariantList> rows =
@@ -435,10 +447,10 @@ void TestMdbImport::convertsAsTheDataLayer()
                    QStringLiteral("SELECT %1, typeof(%1) FROM %2").arg(field, table));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0][0], expected);
-        const QString storage = !expected.isValid()                          ? "null"
-                                : expected.typeId() == QMetaType::Int        ? "integer"
-                                : expected.typeId() == QMetaType::Double     ? "real"
-                                                                             : "text";
+        const QString storage = !expected.isValid()                      ? "null"
+                                : expected.typeId() == QMetaType::Int    ? "integer"
+                                : expected.typeId() == QMetaType::Double ? "real"
+                                                                         : "text";
         QCOMPARE(rows[0][1].toString(), storage);
     } else {
         const QString message = errorOf([&] { importCorvaneTables(source, tmp.path()); });
@@ -452,7 +464,9 @@ void TestMdbImport::convertsAsTheDataLayer()
 void TestMdbImport::rowWithoutCounterGetsTheNextNumber()
 {
     MemorySource source;
-    source.add("Programs", {col("P_ID", ColumnType::LongInteger), col("P_PART_NUMBER", ColumnType::Text)})
+    source
+        .add("Programs",
+             {col("P_ID", ColumnType::LongInteger), col("P_PART_NUMBER", ColumnType::Text)})
         .rows = {{QVariant(), "no key"}, {qint64(7), "seven"}, {qint64(3), "three"}};
     QTemporaryDir tmp;
     const ImportResult result = importCorvaneTables(source, tmp.path());
@@ -542,12 +556,15 @@ void TestMdbImport::failedImportLeavesNothing_data()
 
     for (const bool all : {false, true}) {
         const char* mode = all ? "all tables: " : "Corvane tables: ";
-        QTest::addRow("%sinterrupted", mode) << all << "stop" << "interrupted";
-        QTest::addRow("%sunreadable source", mode) << all << "read" << "cannot be read any further";
+        QTest::addRow("%sinterrupted", mode) << all << "stop"
+                                             << "interrupted";
+        QTest::addRow("%sunreadable source", mode) << all << "read"
+                                                   << "cannot be read any further";
     }
     // ToolLibrary.mdb fails after corvane2000.mdb is complete: neither is put in place.
     QTest::newRow("Corvane tables: duplicate counter in the last file")
-        << false << "duplicate" << "UNIQUE constraint failed: tools.t_id";
+        << false << "duplicate"
+        << "UNIQUE constraint failed: tools.t_id";
 }
 
 void TestMdbImport::failedImportLeavesNothing()
@@ -559,8 +576,8 @@ void TestMdbImport::failedImportLeavesNothing()
     MemorySource source = shopSource();
     MemoryTable& tools = source.tablesHeld[1];
     for (int i = 0; i < 3000; ++i)
-        tools.rows.append({qint64(1000 + i), qint64(5), QString::number(i), double(i), QVariant(),
-                           qint64(1)});
+        tools.rows.append(
+            {qint64(1000 + i), qint64(5), QString::number(i), double(i), QVariant(), qint64(1)});
     if (how == "read") tools.failAtRow = 2000;
     if (how == "duplicate") source.tablesHeld[2].rows.append({qint64(3), "again"});
 
@@ -589,11 +606,12 @@ void TestMdbImport::allTablesOfAnyFile()
 {
     MemorySource source;
     SourceColumn text = col("Name with \"quotes\" and spaces", ColumnType::Text);
-    source.add("Odd ] table \"name\"",
-               {col("ID", ColumnType::LongInteger, true), text, col("Flag", ColumnType::Boolean),
-                col("Price", ColumnType::Currency), col("When", ColumnType::DateTime),
-                col("Blob", ColumnType::OleObject), col("Notes", ColumnType::Memo),
-                col("Ratio", ColumnType::Single)})
+    source
+        .add("Odd ] table \"name\"",
+             {col("ID", ColumnType::LongInteger, true), text, col("Flag", ColumnType::Boolean),
+              col("Price", ColumnType::Currency), col("When", ColumnType::DateTime),
+              col("Blob", ColumnType::OleObject), col("Notes", ColumnType::Memo),
+              col("Ratio", ColumnType::Single)})
         .rows = {{qint64(1), "a'; DROP TABLE x; --", true, "12.5000", "1999-12-31 23:59:59",
                   QByteArray("\0\1\2", 3), "line 1\r\nline 2", 0.15},
                  {qint64(2), QVariant(), false, "123456789012345.6789", QVariant(), QVariant(),
@@ -607,14 +625,14 @@ void TestMdbImport::allTablesOfAnyFile()
 
     QCOMPARE(rowsOf(file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
              (QList<QVariantList>{{"Empty"}, {"Odd ] table \"name\""}}));
-    const QList<QVariantList> rows =
-        rowsOf(file, "SELECT ID, \"Name with \"\"quotes\"\" and spaces\", Flag, Price, "
-                     "typeof(Price), \"When\", Blob, Notes, Ratio FROM \"Odd ] table \"\"name\"\"\" "
-                     "ORDER BY ID");
+    const QList<QVariantList> rows = rowsOf(
+        file, "SELECT ID, \"Name with \"\"quotes\"\" and spaces\", Flag, Price, "
+              "typeof(Price), \"When\", Blob, Notes, Ratio FROM \"Odd ] table \"\"name\"\"\" "
+              "ORDER BY ID");
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0], (QVariantList{1, "a'; DROP TABLE x; --", 1, 12.5, "real",
-                                    "1999-12-31 23:59:59", QByteArray("\0\1\2", 3),
-                                    "line 1\r\nline 2", 0.15}));
+    QCOMPARE(rows[0],
+             (QVariantList{1, "a'; DROP TABLE x; --", 1, 12.5, "real", "1999-12-31 23:59:59",
+                           QByteArray("\0\1\2", 3), "line 1\r\nline 2", 0.15}));
     // A currency beyond what a double holds stays exact, as text.
     QCOMPARE(rows[1][3], QVariant("123456789012345.6789"));
     QCOMPARE(rows[1][1], QVariant());
@@ -650,13 +668,16 @@ void TestMdbImport::accessMessageNamesTheCommand_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("command");
 
-    QTest::newRow("plain") << "shop" << "corvane-db import-mdb \"%1/shop/corvane2000.mdb\" "
-                                        "\"%1/shop/converted\"";
-    QTest::newRow("spaces") << "old shop" << "corvane-db import-mdb \"%1/old shop/corvane2000.mdb\" "
-                                             "\"%1/old shop/converted\"";
+    QTest::newRow("plain") << "shop"
+                           << "corvane-db import-mdb \"%1/shop/corvane2000.mdb\" "
+                              "\"%1/shop/converted\"";
+    QTest::newRow("spaces") << "old shop"
+                            << "corvane-db import-mdb \"%1/old shop/corvane2000.mdb\" "
+                               "\"%1/old shop/converted\"";
     QTest::newRow("shell characters")
-        << "it's $HOME" << "corvane-db import-mdb '%1/it'\\''s $HOME/corvane2000.mdb' "
-                           "'%1/it'\\''s $HOME/converted'";
+        << "it's $HOME"
+        << "corvane-db import-mdb '%1/it'\\''s $HOME/corvane2000.mdb' "
+           "'%1/it'\\''s $HOME/converted'";
 }
 
 void TestMdbImport::accessMessageNamesTheCommand()
@@ -674,7 +695,8 @@ void TestMdbImport::accessMessageNamesTheCommand()
     QVERIFY(QFile::rename(nwind, file));
     const QStringList problems = checkDatabase(file);
     QCOMPARE(problems.size(), 1);
-    QVERIFY2(problems[0].contains("Microsoft Access database (Jet format)"), qPrintable(problems[0]));
+    QVERIFY2(problems[0].contains("Microsoft Access database (Jet format)"),
+             qPrintable(problems[0]));
     QVERIFY2(problems[0].endsWith(command.arg(tmp.path())), qPrintable(problems[0]));
 }
 
@@ -685,11 +707,10 @@ void TestMdbImport::realFilesMatchMdbExport_data()
     QTest::addColumn<QList<int>>("rows");
 
     QTest::newRow("Jet 3") << "nwind.mdb"
-                           << QStringList{"Order Details", "Orders", "Products", "Shippers",
-                                          "Categories", "Customers", "Employees", "Suppliers"}
+                           << QStringList{"Order Details", "Orders",    "Products",  "Shippers",
+                                          "Categories",    "Customers", "Employees", "Suppliers"}
                            << QList<int>{2155, 830, 77, 3, 8, 91, 9, 29};
-    QTest::newRow("ACE") << "ASampleDatabase.accdb" << QStringList{"Asset Items"}
-                         << QList<int>{65};
+    QTest::newRow("ACE") << "ASampleDatabase.accdb" << QStringList{"Asset Items"} << QList<int>{65};
 }
 
 void TestMdbImport::realFilesMatchMdbExport()
@@ -709,8 +730,8 @@ void TestMdbImport::realFilesMatchMdbExport()
     for (int t = 0; t < tables.size(); ++t) {
         QCOMPARE(result.tables[t].read, rows[t]);
         QCOMPARE(result.tables[t].written, rows[t]);
-        QCOMPARE(queryValue(out, QStringLiteral("SELECT count(*) FROM %1")
-                                     .arg(schema::quoted(tables[t])))
+        QCOMPARE(queryValue(
+                     out, QStringLiteral("SELECT count(*) FROM %1").arg(schema::quoted(tables[t])))
                      .toInt(),
                  rows[t]);
     }
@@ -748,7 +769,8 @@ void TestMdbImport::realFilesMatchMdbExport()
             for (int c = 0; c < columns.size(); ++c) {
                 const QString diff = mismatch(columns[c], mine[r][c], csv[r][c]);
                 if (!diff.isEmpty())
-                    QFAIL(qPrintable(QStringLiteral("%1 row %2: %3").arg(table).arg(r + 1).arg(diff)));
+                    QFAIL(qPrintable(
+                        QStringLiteral("%1 row %2: %3").arg(table).arg(r + 1).arg(diff)));
                 ++compared;
             }
         }
@@ -814,7 +836,8 @@ void TestMdbImport::commandLine()
     QCOMPARE(run({"import-mdb", "--all", access, target}, &out, &err), 0);
     QVERIFY2(out.contains(QRegularExpression("Order Details +2155 +2155 +nwind.sqlite")),
              qPrintable(out));
-    QVERIFY2(out.contains("corvane-db: wrote " + QDir::toNativeSeparators(target)), qPrintable(out));
+    QVERIFY2(out.contains("corvane-db: wrote " + QDir::toNativeSeparators(target)),
+             qPrintable(out));
     QCOMPARE(run({"import-mdb", "--all", access, target}, &out, &err), 1);
     QVERIFY2(err.contains("exists already; give --force"), qPrintable(err));
     QCOMPARE(run({"import-mdb", "--all", "--force", access, target}, &out, &err), 0);
