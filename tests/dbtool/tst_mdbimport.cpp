@@ -1,5 +1,6 @@
 #include "common/TestSupport.h"
 
+#include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/DatabaseFile.h"
 #include "data/Schema.h"
@@ -698,6 +699,13 @@ void TestMdbImport::accessMessageNamesTheCommand()
     QVERIFY2(problems[0].contains("Microsoft Access database (Jet format)"),
              qPrintable(problems[0]));
     QVERIFY2(problems[0].endsWith(command.arg(tmp.path())), qPrintable(problems[0]));
+
+    // The program, meeting the file, names the same command.
+    Connection connection;
+    connection.setDatabaseName(file);
+    const QString message = errorOf([&] { connection.connect(); });
+    QVERIFY2(message.contains("is a Microsoft Access database"), qPrintable(message));
+    QVERIFY2(message.contains(command.arg(tmp.path())), qPrintable(message));
 }
 
 void TestMdbImport::realFilesMatchMdbExport_data()
