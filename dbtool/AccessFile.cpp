@@ -286,6 +286,33 @@ public:
 
     qint64 rowCount(const QString& name) override { return open(name)->num_rows; }
 
+    QList<SourceIndex> indexes(const QString& name) override
+    {
+        TablePtr table = open(name);
+        QList<SourceIndex> out;
+        mdb_read_indices(table.get()); // its return value says nothing
+        if (!table->indices) return out;
+        for (unsigned i = 0; i < table->num_idxs; ++i) {
+            const auto* idx = static_cast<const MdbIndex*>(g_ptr_array_index(table->indices, i));
+            if (idx->index_type == 2) continue; // the other side of a relationship: no index
+            SourceIndex index;
+            index.name = QString::fromUtf8(idx->name);
+            index.primary = idx->index_type == 1;
+            index.unique = index.primary || (idx->flags & MDB_IDX_UNIQUE);
+            for (unsigned k = 0; k < idx->num_keys && k < MDB_MAX_IDX_COLS; ++k) {
+                const int colNum = idx->key_col_num[k];
+                if (colNum < 1 || unsigned(colNum) > table->num_cols) continue;
+                const auto* col =
+                    static_cast<const MdbColumn*>(g_ptr_array_index(table->columns, colNum - 1));
+                QString column = QString::fromUtf8(col->name);
+                if (idx->key_col_order[k] == MDB_DESC) column += QLatin1String(" DESC");
+                index.columns.append(column);
+            }
+            out.append(index);
+        }
+        return out;
+    }
+
     std::unique_ptr<RowReader> rows(const QString& name) override
     {
         return std::make_unique<AccessRows>(open(name));

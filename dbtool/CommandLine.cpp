@@ -36,7 +36,8 @@ const char usageText[] =
     "                    into ToolLibrary.mdb in DIR (made when missing), whichever it holds;\n"
     "                    an existing file is replaced only with --force\n"
     "  import-mdb --all [--force] SOURCE FILE\n"
-    "                    convert every table of any Access file into one SQLite file\n"
+    "                    convert every table of any Access file, with its columns, rows and\n"
+    "                    indexes, into one SQLite file\n"
     "  --help            show this text\n"
     "\n"
     "Exit status: 0 done, 1 problems found or a failure, 2 wrong usage.\n";

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 #include <cerrno>
 #include <csignal>
@@ -520,6 +522,46 @@ QString declaredType(const SourceColumn& c)
     return QStringLiteral("TEXT");
 }
 
+// The indexes of a table, after its rows are in. Index names are per table in Access and per
+// file in SQLite, so each takes the table's name before its own. An index the rows do not allow
+// (a unique index over duplicates) is left out with a note; the rows are kept.
+void makeIndexes(DbConnection& db, const QString& table, const QList<SourceColumn>& tableColumns,
+                 const QList<SourceIndex>& indexes, QStringList& usedNames, TableResult& result)
+{
+    // Access compares indexed text without regard to letter case.
+    auto isText = [&](const QString& column) {
+        for (const SourceColumn& c : tableColumns)
+            if (c.name == column) return c.type == ColumnType::Text || c.type == ColumnType::Memo;
+        return false;
+    };
+    for (const SourceIndex& index : indexes) {
+        if (index.columns.isEmpty()) continue;
+        QString name = table + QLatin1Char('_') + index.name;
+        for (int n = 2; usedNames.contains(name, Qt::CaseInsensitive); ++n)
+            name = table + QLatin1Char('_') + index.name + QLatin1Char('_') + QString::number(n);
+        QStringList columns;
+        for (QString c : index.columns) {
+            const bool descending = c.endsWith(QLatin1String(" DESC"));
+            if (descending) c.chop(5);
+            columns.append(schema::quoted(c) +
+                           (isText(c) ? QStringLiteral(" COLLATE NOCASE") : QString()) +
+                           (descending ? QStringLiteral(" DESC") : QString()));
+        }
+        const QString sql =
+            QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                .arg(index.unique || index.primary ? QStringLiteral("UNIQUE ") : QString(),
+                     schema::quoted(name), schema::quoted(table),
+                     columns.join(QLatin1String(", ")));
+        QSqlQuery query(db.database());
+        if (query.exec(sql)) {
+            usedNames.append(name);
+        } else {
+            result.notes.append(QStringLiteral("index %1 not made: %2")
+                                    .arg(index.name, query.lastError().databaseText()));
+        }
+    }
+}
+
 } // namespace
 
 ImportResult importAllTables(TableSource& source, const QString& destFile,
@@ -542,6 +584,7 @@ ImportResult importAllTables(TableSource& source, const QString& destFile,
     Progress progress(options, total);
     progress.report(QString());
     ImportResult result;
+    QStringList usedIndexNames;
     PendingFile file(destFile);
     {
         DbConnection db(file.temp(), DbConnection::Mode::ReadWrite);
@@ -584,6 +627,7 @@ ImportResult importAllTables(TableSource& source, const QString& destFile,
                     progress.row(table);
                 }
             }
+            makeIndexes(db, table, columns[t], source.indexes(table), usedIndexNames, tr);
             result.tables.append(tr);
             checkStop(options);
         }

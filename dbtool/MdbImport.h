@@ -46,6 +46,14 @@ struct SourceColumn
     bool autoNumber = false;
 };
 
+struct SourceIndex
+{
+    QString name;
+    QStringList columns; // a column sorted in descending order ends in " DESC"
+    bool unique = false;
+    bool primary = false;
+};
+
 // A value of a row arrives as an invalid QVariant (empty), a bool (Boolean), a qint64 (Byte,
 // Integer, LongInteger, Attachment), a double (Single, Double), a QByteArray (Binary, OleObject)
 // or a QString: Text and Memo as stored, line breaks included; ReplicationId as
@@ -68,6 +76,7 @@ public:
     virtual QList<SourceColumn> columns(const QString& table) = 0;
     virtual qint64 rowCount(const QString& table) = 0; // as stated by the source
     virtual std::unique_ptr<RowReader> rows(const QString& table) = 0;
+    virtual QList<SourceIndex> indexes(const QString&) { return {}; }
 };
 
 // Whether this build reads Access files (it needs mdbtools' libmdb).

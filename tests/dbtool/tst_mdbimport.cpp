@@ -36,6 +36,7 @@ struct MemoryTable
     QList<SourceColumn> columns;
     QList<QVariantList> rows;
     int failAtRow = -1; // the reader fails when it reaches this row
+    QList<SourceIndex> indexes;
 };
 
 class MemorySource : public TableSource
@@ -53,6 +54,7 @@ public:
     }
     QList<SourceColumn> columns(const QString& table) override { return find(table).columns; }
     qint64 rowCount(const QString& table) override { return find(table).rows.size(); }
+    QList<SourceIndex> indexes(const QString& table) override { return find(table).indexes; }
     std::unique_ptr<RowReader> rows(const QString& table) override
     {
         class Reader : public RowReader
@@ -77,7 +79,7 @@ public:
 
     MemoryTable& add(const QString& name, const QList<SourceColumn>& columns)
     {
-        tablesHeld.append({name, columns, {}});
+        tablesHeld.append({name, columns, {}, -1, {}});
         return tablesHeld.last();
     }
 
@@ -617,15 +619,36 @@ void TestMdbImport::allTablesOfAnyFile()
                   QByteArray("\0\1\2", 3), "line 1\r\nline 2", 0.15},
                  {qint64(2), QVariant(), false, "123456789012345.6789", QVariant(), QVariant(),
                   QVariant(), QVariant()}};
-    source.add("Empty", {col("X", ColumnType::Integer)});
+    source.tablesHeld[0].indexes = {{"PrimaryKey", {"ID"}, true, true},
+                                    {"When", {"When DESC", "Flag"}, false, false}};
+    source.add("Empty", {col("X", ColumnType::Integer)}).indexes = {
+        {"PrimaryKey", {"X"}, true, true}};
+    // Rows that a unique index does not allow are kept; the index is left out with a note.
+    MemoryTable& dupes = source.add("Dupes", {col("Code", ColumnType::Text)});
+    dupes.rows = {{"A"}, {"a"}}; // the same to Access, which ignores letter case
+    dupes.indexes = {{"Code", {"Code"}, true, false}};
     QTemporaryDir tmp;
     const QString file = tmp.filePath("out.sqlite");
     const ImportResult result = importAllTables(source, file);
-    QCOMPARE(result.tables.size(), 2);
+    QCOMPARE(result.tables.size(), 3);
     QCOMPARE(result.tables[0].written, 2);
+    QCOMPARE(result.tables[2].written, 2);
+    QCOMPARE(result.tables[2].notes.size(), 1);
+    QVERIFY2(result.tables[2].notes[0].contains("index Code not made"),
+             qPrintable(result.tables[2].notes[0]));
+    QCOMPARE(
+        rowsOf(file, "SELECT name, sql FROM sqlite_master WHERE type = 'index' ORDER BY name"),
+        (QList<QVariantList>{
+            {"Empty_PrimaryKey", "CREATE UNIQUE INDEX \"Empty_PrimaryKey\" ON \"Empty\" (\"X\")"},
+            {"Odd ] table \"name\"_PrimaryKey",
+             "CREATE UNIQUE INDEX \"Odd ] table \"\"name\"\"_PrimaryKey\" ON \"Odd ] table "
+             "\"\"name\"\"\" (\"ID\")"},
+            {"Odd ] table \"name\"_When",
+             "CREATE INDEX \"Odd ] table \"\"name\"\"_When\" ON \"Odd ] table \"\"name\"\"\" "
+             "(\"When\" DESC, \"Flag\")"}}));
 
     QCOMPARE(rowsOf(file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
-             (QList<QVariantList>{{"Empty"}, {"Odd ] table \"name\""}}));
+             (QList<QVariantList>{{"Dupes"}, {"Empty"}, {"Odd ] table \"name\""}}));
     const QList<QVariantList> rows = rowsOf(
         file, "SELECT ID, \"Name with \"\"quotes\"\" and spaces\", Flag, Price, "
               "typeof(Price), \"When\", Blob, Notes, Ratio FROM \"Odd ] table \"\"name\"\"\" "
@@ -785,6 +808,14 @@ void TestMdbImport::realFilesMatchMdbExport()
     }
     QVERIFY(compared > 0);
     if (file == "nwind.mdb") {
+        // The indexes come along: the two-column key of Order Details, a unique name.
+        QCOMPARE(rowsOf(out, "SELECT group_concat(name, ',') FROM pragma_index_info('Order "
+                             "Details_PrimaryKey')"),
+                 (QList<QVariantList>{{"OrderID,ProductID"}}));
+        QCOMPARE(queryValue(out, "SELECT \"unique\" FROM pragma_index_list('Categories') WHERE "
+                                 "name = 'Categories_CategoryName'")
+                     .toInt(),
+                 1);
         // The memo text of the Jet 3 file keeps its CR LF line breaks.
         QVERIFY(queryValue(out, "SELECT count(*) FROM Employees WHERE instr(Notes, char(13, 10)) "
                                 "> 0 OR instr(Address, char(13, 10)) > 0")
