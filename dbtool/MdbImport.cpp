@@ -392,14 +392,43 @@ void beginBulk(DbConnection& db)
     db.exec(QStringLiteral("BEGIN"));
 }
 
-void prepareDestinationFolder(const QString& dir)
+// The destination folder, made when missing and removed again when the import fails and leaves
+// it empty.
+class DestinationFolder
 {
-    const QFileInfo info(dir);
-    if (info.exists() && !info.isDir())
-        throw DataError(QStringLiteral("%1 is a file, not a folder").arg(native(dir)));
-    if (!QDir().mkpath(dir))
-        throw DataError(QStringLiteral("%1: cannot create the folder").arg(native(dir)));
-}
+public:
+    explicit DestinationFolder(const QString& dir) : m_dir(QDir(dir).absolutePath())
+    {
+        const QFileInfo info(m_dir);
+        if (info.exists() && !info.isDir())
+            throw DataError(QStringLiteral("%1 is a file, not a folder").arg(native(dir)));
+        if (info.exists()) return;
+        // The highest folder made, so that a failure takes the whole new branch away.
+        QString top = m_dir;
+        for (QFileInfo up(QFileInfo(top).absolutePath()); !up.exists();
+             up = QFileInfo(up.absolutePath()))
+            top = up.absoluteFilePath();
+        if (!QDir().mkpath(m_dir))
+            throw DataError(QStringLiteral("%1: cannot create the folder").arg(native(dir)));
+        m_made = top;
+    }
+    ~DestinationFolder()
+    {
+        if (m_made.isEmpty() || m_kept) return;
+        for (QString dir = m_dir;; dir = QFileInfo(dir).absolutePath()) {
+            if (!QDir().rmdir(dir) || dir == m_made) break;
+        }
+    }
+    DestinationFolder(const DestinationFolder&) = delete;
+    DestinationFolder& operator=(const DestinationFolder&) = delete;
+
+    void keep() { m_kept = true; }
+
+private:
+    QString m_dir;
+    QString m_made;
+    bool m_kept = false;
+};
 
 } // namespace
 
@@ -440,7 +469,7 @@ ImportResult importCorvaneTables(TableSource& source, const QString& destDir,
         finalPaths.append(QFileInfo::exists(existing) ? existing
                                                       : QDir(destDir).filePath(db->fileName));
     }
-    prepareDestinationFolder(destDir);
+    DestinationFolder folder(destDir);
 
     qint64 total = 0;
     for (const Target& t : targets) {
@@ -462,7 +491,7 @@ ImportResult importCorvaneTables(TableSource& source, const QString& destDir,
         for (const schema::TableDef& table : def.tables) {
             TableResult tr;
             tr.table = table.name;
-            tr.file = def.fileName;
+            tr.file = QFileInfo(file.finalPath()).fileName();
             tr.sourceName = findTable(sourceTables, table.name);
             if (tr.sourceName.isEmpty()) {
                 tr.notes.append(QStringLiteral("not in the source: left empty"));
@@ -476,6 +505,7 @@ ImportResult importCorvaneTables(TableSource& source, const QString& destDir,
     }
     checkStop(options);
     progress.report(QString());
+    folder.keep();
     for (auto& file : pending) {
         file->commit(options.force);
         result.files.append(file->finalPath());
@@ -579,7 +609,7 @@ ImportResult importAllTables(TableSource& source, const QString& destFile,
         columns.append(source.columns(t));
         total += qMax<qint64>(0, source.rowCount(t));
     }
-    if (!info.absoluteDir().exists()) prepareDestinationFolder(info.absolutePath());
+    DestinationFolder folder(info.absolutePath());
 
     Progress progress(options, total);
     progress.report(QString());
@@ -635,6 +665,7 @@ ImportResult importAllTables(TableSource& source, const QString& destFile,
     }
     checkStop(options);
     progress.report(QString());
+    folder.keep();
     file.commit(options.force);
     result.files.append(destFile);
     return result;

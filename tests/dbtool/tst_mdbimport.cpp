@@ -593,12 +593,14 @@ void TestMdbImport::failedImportLeavesNothing()
         if (how == "stop" && percent >= 30) stop = true;
     };
 
+    // Into a folder the import makes: it goes again.
     QTemporaryDir tmp;
+    const QString dest = tmp.filePath("new/shop");
     const QString message2 = errorOf([&] {
         if (all)
-            importAllTables(source, tmp.filePath("all.sqlite"), options);
+            importAllTables(source, dest + "/all.sqlite", options);
         else
-            importCorvaneTables(source, tmp.path(), options);
+            importCorvaneTables(source, dest, options);
     });
     QVERIFY2(message2.contains(message), qPrintable(message2));
     QCOMPARE(entries(tmp.path()), QStringList());
