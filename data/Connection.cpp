@@ -73,9 +73,9 @@ void Connection::checkFile(const QString& path)
                             .arg(displayPath(path)));
     if (kind == DatabaseFileKind::Access)
         throw DataError(QStringLiteral("The file '%1' is a Microsoft Access database. Corvane "
-                                       "cannot open it directly; convert it first with "
-                                       "\"corvane-db import-mdb\".")
-                            .arg(displayPath(path)));
+                                       "cannot open it directly; convert it first with: %2 "
+                                       "(and use the files it writes there).")
+                            .arg(displayPath(path), accessImportCommand(path)));
     if (kind != DatabaseFileKind::Sqlite || head.size() < 100)
         throw DataError(
             QStringLiteral("The file '%1' is not a Corvane database.").arg(displayPath(path)));

@@ -1,5 +1,8 @@
 #include "data/DatabaseFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace corvane {
 
 DatabaseFileKind databaseFileKind(const QByteArray& head)
@@ -10,6 +13,27 @@ DatabaseFileKind databaseFileKind(const QByteArray& head)
         return DatabaseFileKind::Access;
     if (head.startsWith(QByteArray("SQLite format 3\0", 16))) return DatabaseFileKind::Sqlite;
     return DatabaseFileKind::Other;
+}
+
+QString shellQuoted(const QString& path)
+{
+    static const QString special = QStringLiteral("\"$`\\!");
+    for (const QChar c : path)
+        if (special.contains(c)) {
+            QString s = path;
+            s.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+            return QLatin1Char('\'') + s + QLatin1Char('\'');
+        }
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+QString accessImportCommand(const QString& accessFile)
+{
+    const QFileInfo info(accessFile);
+    return QStringLiteral("corvane-db import-mdb %1 %2")
+        .arg(shellQuoted(QDir::toNativeSeparators(info.absoluteFilePath())),
+             shellQuoted(QDir::toNativeSeparators(
+                 info.absoluteDir().filePath(QStringLiteral("converted")))));
 }
 
 } // namespace corvane

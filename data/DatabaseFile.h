@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace corvane {
 
@@ -9,5 +10,13 @@ namespace corvane {
 enum class DatabaseFileKind { Empty, Access, Sqlite, Other };
 
 DatabaseFileKind databaseFileKind(const QByteArray& head); // head: the file's first 100 bytes
+
+// A path quoted for a shell command line: in double quotes, or in single quotes when it holds a
+// character that a shell reads inside double quotes.
+QString shellQuoted(const QString& path);
+
+// The command that converts an Access file into Corvane databases, in a folder "converted" beside
+// it: corvane-db import-mdb "/shop/corvane2000.mdb" "/shop/converted".
+QString accessImportCommand(const QString& accessFile);
 
 } // namespace corvane

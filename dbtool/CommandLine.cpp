@@ -2,6 +2,7 @@
 #include "data/FileNames.h"
 #include "dbtool/DbConnection.h"
 #include "dbtool/DbTool.h"
+#include "dbtool/MdbImport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +29,15 @@ const char usageText[] =
     "                    refused.\n"
     "  check FILE...     report the tables, fields and indexes missing from or wrong in each\n"
     "                    file, checked against the database it is named after\n"
+    "  import-mdb [--force] SOURCE DIR\n"
+    "                    convert the tables of a Microsoft Access file (Jet 3, Jet 4 or ACE)\n"
+    "                    that Corvane knows: Programs, Tool8, FixtureRpt and ToolRpt into\n"
+    "                    corvane2000.mdb, grid1, grid2 and picklist into settings.mdb, tools\n"
+    "                    into ToolLibrary.mdb in DIR (made when missing), whichever it holds;\n"
+    "                    an existing file is replaced only with --force\n"
+    "  import-mdb --all [--force] SOURCE FILE\n"
+    "                    convert every table of any Access file, with its columns, rows and\n"
+    "                    indexes, into one SQLite file\n"
     "  --help            show this text\n"
     "\n"
     "Exit status: 0 done, 1 problems found or a failure, 2 wrong usage.\n";
@@ -161,10 +171,7 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         if (command == QLatin1String("create")) return create(rest, out);
         if (command == QLatin1String("demo")) return demo(rest, out, err);
         if (command == QLatin1String("check")) return check(rest, out);
-        if (command == QLatin1String("import-mdb")) {
-            err << "corvane-db: import-mdb is not available in this version\n";
-            return 1;
-        }
+        if (command == QLatin1String("import-mdb")) return mdb::runImportCommand(rest, out, err);
         throw UsageError{QStringLiteral("unknown command \"%1\"").arg(command)};
     } catch (const UsageError& e) {
         err << "corvane-db: " << e.message << "\nTry 'corvane-db --help'.\n";

@@ -351,10 +351,10 @@ QStringList checkDatabase(const QString& path)
         return {QStringLiteral("the file is empty (0 bytes), not a database")};
     if (kind == DatabaseFileKind::Access)
         return {QStringLiteral("this is a Microsoft Access database (%1), not a Corvane "
-                               "database; convert it with \"corvane-db import-mdb\" (not "
-                               "available in this version)")
+                               "database; convert it with: %2")
                     .arg(head.mid(13, 3) == "Jet" ? QStringLiteral("Jet format")
-                                                  : QStringLiteral("ACE format"))};
+                                                  : QStringLiteral("ACE format"),
+                         accessImportCommand(path))};
     if (kind != DatabaseFileKind::Sqlite)
         return {QStringLiteral("not a SQLite database (the file does not start with the SQLite "
                                "header)")};
