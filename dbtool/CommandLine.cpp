@@ -28,6 +28,9 @@ const char usageText[] =
     "                    refused.\n"
     "  check FILE...     report the tables, fields and indexes missing from or wrong in each\n"
     "                    file, checked against the database it is named after\n"
+    "  report DIR --part PART [--operation OP] [--template FILE] --pdf OUT.pdf\n"
+    "                    render the setup sheet of a tool list in DIR's corvane2000.mdb to a\n"
+    "                    PDF file, with Corvane.qr2 beside this program unless FILE is given\n"
     "  --help            show this text\n"
     "\n"
     "Exit status: 0 done, 1 problems found or a failure, 2 wrong usage.\n";
@@ -161,6 +164,7 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         if (command == QLatin1String("create")) return create(rest, out);
         if (command == QLatin1String("demo")) return demo(rest, out, err);
         if (command == QLatin1String("check")) return check(rest, out);
+        if (command == QLatin1String("report")) return reportCommand(rest, out, err);
         if (command == QLatin1String("import-mdb")) {
             err << "corvane-db: import-mdb is not available in this version\n";
             return 1;
