@@ -123,17 +123,15 @@ void ReportComponent::Preview(const QString& fileName)
     if (!prepare(name, prepared)) return;
     auto* preview = new ReportPreview(std::move(prepared.renderer), name, UsePrinterSettings, m_owner);
     m_preview = preview;
-    if (UseModalPreview) {
-        preview->setWindowModality(Qt::ApplicationModal);
-    } else {
-        // The other windows stay usable; this call returns when the preview closes.
-        preview->setWindowModality(Qt::NonModal);
-    }
+    // Non-modal: the other windows stay usable while this call waits for the preview to close.
+    preview->setWindowModality(UseModalPreview ? Qt::ApplicationModal : Qt::NonModal);
     QEventLoop loop;
+    connect(preview, &QDialog::finished, &loop, &QEventLoop::quit);
     connect(preview, &QObject::destroyed, &loop, &QEventLoop::quit);
     preview->show();
     emit previewShown(preview);
-    if (m_preview) loop.exec();
+    if (m_preview && m_preview->isVisible()) loop.exec();
+    delete m_preview.data();
     m_preview = nullptr;
 }
 

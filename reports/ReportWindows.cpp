@@ -32,7 +32,6 @@ ReportPreview::ReportPreview(std::unique_ptr<Renderer> renderer, const QString& 
     const QString title = m_renderer->reportTemplate().title;
     setWindowTitle(QStringLiteral("Preview - %1")
                        .arg(title.isEmpty() ? QFileInfo(fileName).fileName() : title));
-    setAttribute(Qt::WA_DeleteOnClose);
     resize(900, 900);
 
     m_printer->setFullPage(true);
