@@ -31,6 +31,8 @@ const char usageText[] =
     "  report DIR --part PART [--operation OP] [--template FILE] --pdf OUT.pdf\n"
     "                    render the setup sheet of a tool list in DIR's corvane2000.mdb to a\n"
     "                    PDF file, with Corvane.qr2 beside this program unless FILE is given\n"
+    "                    (FILE may also use DAOTable2 and DAOTable3, the report tables of the\n"
+    "                    last requirements report, as requirement.qr2 does)\n"
     "  --help            show this text\n"
     "\n"
     "Exit status: 0 done, 1 problems found or a failure, 2 wrong usage.\n";

@@ -1,6 +1,7 @@
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
 #include "data/FileNames.h"
+#include "data/TableView.h"
 #include "dbtool/DbTool.h"
 #include "reports/ReportRenderer.h"
 
@@ -103,8 +104,17 @@ int reportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << " in " << QDir::toNativeSeparators(database) << '\n';
         return 1;
     }
+    // The requirements window's report tables too, as the last requirements report left them.
+    TableView fixtures(&dm.DAODatabase1, QStringLiteral("DAOTable2"));
+    fixtures.setTableName(QStringLiteral("FixtureRpt"));
+    fixtures.open();
+    TableView tools(&dm.DAODatabase1, QStringLiteral("DAOTable3"));
+    tools.setTableName(QStringLiteral("ToolRpt"));
+    tools.open();
     report::Renderer renderer(loaded.report, {{QStringLiteral("Table1"), &dm.Table1},
-                                              {QStringLiteral("Table2"), &dm.Table2}});
+                                              {QStringLiteral("Table2"), &dm.Table2},
+                                              {QStringLiteral("DAOTable2"), &fixtures},
+                                              {QStringLiteral("DAOTable3"), &tools}});
     renderer.templateFolder = QFileInfo(templateFile).absolutePath() + QLatin1Char('/');
     // Pictures are looked up where the program would: its PicturePath, else the shop's folder.
     renderer.picturePath = QDir(o.dir).absolutePath() + QLatin1Char('/');
@@ -113,7 +123,7 @@ int reportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "corvane-db: " << error << '\n';
         return 1;
     }
-    out << "corvane-db: " << renderer.rowCount() << " tools on " << renderer.pageCount()
+    out << "corvane-db: " << renderer.rowCount() << " rows on " << renderer.pageCount()
         << (renderer.pageCount() == 1 ? " page" : " pages") << " written to "
         << QDir::toNativeSeparators(o.pdf) << '\n';
     return 0;

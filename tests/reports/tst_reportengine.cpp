@@ -485,7 +485,7 @@ void TestReportEngine::commandLineWritesTheSheet()
          templatesDir + QStringLiteral("/Corvane.qr2"), QStringLiteral("--pdf"), pdf},
         out, err);
     QVERIFY2(status == 0, qPrintable(errText));
-    QVERIFY2(outText.contains(QStringLiteral("3 tools on 1 page")), qPrintable(outText));
+    QVERIFY2(outText.contains(QStringLiteral("3 rows on 1 page")), qPrintable(outText));
     QVERIFY(QFile::exists(pdf));
     if (!hasPdfText()) QSKIP("pdftotext (poppler-utils) is needed to read the PDF back");
     const QString text = pdfText(pdf);
