@@ -122,6 +122,8 @@ void ReportComponent::Preview(const QString& fileName)
     Prepared prepared;
     if (!prepare(name, prepared)) return;
     auto* preview = new ReportPreview(std::move(prepared.renderer), name, UsePrinterSettings, m_owner);
+    // A second Preview while one is open opens a second window; each call removes its own.
+    QPointer<ReportPreview> mine = preview;
     m_preview = preview;
     // Non-modal: the other windows stay usable while this call waits for the preview to close.
     preview->setWindowModality(UseModalPreview ? Qt::ApplicationModal : Qt::NonModal);
@@ -130,9 +132,9 @@ void ReportComponent::Preview(const QString& fileName)
     connect(preview, &QObject::destroyed, &loop, &QEventLoop::quit);
     preview->show();
     emit previewShown(preview);
-    if (m_preview && m_preview->isVisible()) loop.exec();
-    delete m_preview.data();
-    m_preview = nullptr;
+    if (mine && mine->isVisible()) loop.exec();
+    if (m_preview == mine) m_preview = nullptr;
+    delete mine.data();
 }
 
 void ReportComponent::Edit(const QString& fileName)
