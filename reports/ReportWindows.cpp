@@ -266,6 +266,7 @@ void TemplateView::fill(const ReportTemplate& r)
             auto* child = new QTreeWidgetItem(item);
             child->setText(0, elementKindName(e.kind));
             child->setText(1, elementContent(e));
+            child->setToolTip(1, elementContent(e));
             child->setText(2, QStringLiteral("%1, %2  %3 × %4")
                                   .arg(mm(e.x), mm(e.y), mm(e.width), mm(e.height)));
         }
