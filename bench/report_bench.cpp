@@ -54,11 +54,14 @@ int main(int argc, char* argv[])
     // The delivered template: beside the program, or in the build folder above bench/.
     QString templateFile = resolveFileName(programFolder(), QStringLiteral("Corvane.qr2"));
     if (!QFileInfo::exists(templateFile))
-        templateFile = resolveFileName(programFolder() + QStringLiteral("../"), QStringLiteral("Corvane.qr2"));
+        templateFile =
+            resolveFileName(programFolder() + QStringLiteral("../"), QStringLiteral("Corvane.qr2"));
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--tools")) tools = std::max(1, args[i + 1].toInt());
-        else if (args[i] == QLatin1String("--template")) templateFile = args[i + 1];
+        if (args[i] == QLatin1String("--tools"))
+            tools = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--template"))
+            templateFile = args[i + 1];
     }
     const report::LoadResult loaded = report::loadTemplateFile(templateFile);
     if (!loaded.ok) {

@@ -40,11 +40,16 @@ QString usageProblem(const QStringList& args, Options& o)
         } else {
             return QStringLiteral("%1 needs a value").arg(arg);
         }
-        if (name == QLatin1String("--part")) o.part = value;
-        else if (name == QLatin1String("--operation")) o.operation = value, o.operationGiven = true;
-        else if (name == QLatin1String("--template")) o.templateFile = value;
-        else if (name == QLatin1String("--pdf")) o.pdf = value;
-        else return QStringLiteral("unknown option %1 for report").arg(name);
+        if (name == QLatin1String("--part"))
+            o.part = value;
+        else if (name == QLatin1String("--operation"))
+            o.operation = value, o.operationGiven = true;
+        else if (name == QLatin1String("--template"))
+            o.templateFile = value;
+        else if (name == QLatin1String("--pdf"))
+            o.pdf = value;
+        else
+            return QStringLiteral("unknown option %1 for report").arg(name);
     }
     if (o.dir.isEmpty()) return QStringLiteral("report needs a folder");
     if (o.part.isEmpty()) return QStringLiteral("report needs --part");
@@ -62,7 +67,8 @@ bool findToolList(TDataModule1& dm, const Options& o)
         const QString part = lists.fieldByName(QStringLiteral("P_PART_NUMBER")).asString();
         if (part.compare(o.part, Qt::CaseInsensitive) != 0) return false;
         const QString op = lists.fieldByName(QStringLiteral("P_OPERATION")).asString();
-        if (!o.operationGiven || op.trimmed().compare(o.operation.trimmed(), Qt::CaseInsensitive) == 0)
+        if (!o.operationGiven ||
+            op.trimmed().compare(o.operation.trimmed(), Qt::CaseInsensitive) == 0)
             return true;
         lists.next();
     }

@@ -640,7 +640,8 @@ void TForm1::printReport()
 {
     command([this] {
         Report1->PicturePath = m_state.picturePath;
-        Report1->Print(ReportComponent::cutName(m_state.programFolder + QStringLiteral("Corvane.qr2")));
+        Report1->Print(
+            ReportComponent::cutName(m_state.programFolder + QStringLiteral("Corvane.qr2")));
     });
 }
 

@@ -40,14 +40,11 @@ void ReportComponent::addDataModuleDataset(const QString& name, Dataset* dataset
 QList<QPair<QString, Dataset*>> ReportComponent::offeredDatasets() const
 {
     QList<QPair<QString, Dataset*>> all = m_own;
-    if (UseDataModules)
-        all += m_modules;
-    if (AvailableDatasetNames.isEmpty())
-        return all;
+    if (UseDataModules) all += m_modules;
+    if (AvailableDatasetNames.isEmpty()) return all;
     QList<QPair<QString, Dataset*>> offered;
     for (const auto& entry : all) {
-        if (AvailableDatasetNames.contains(entry.first, Qt::CaseInsensitive))
-            offered.append(entry);
+        if (AvailableDatasetNames.contains(entry.first, Qt::CaseInsensitive)) offered.append(entry);
     }
     return offered;
 }
@@ -72,8 +69,8 @@ bool ReportComponent::prepare(const QString& name, Prepared& out)
     }
     const report::LoadResult loaded = report::loadTemplateFile(path);
     if (!loaded.ok) {
-        ui::showMessage(m_owner,
-                        QStringLiteral("Report file %1 cannot be read: %2").arg(name, loaded.error));
+        ui::showMessage(
+            m_owner, QStringLiteral("Report file %1 cannot be read: %2").arg(name, loaded.error));
         return false;
     }
     out.renderer = std::make_unique<report::Renderer>(loaded.report, offeredDatasets());
@@ -81,7 +78,8 @@ bool ReportComponent::prepare(const QString& name, Prepared& out)
     out.renderer->templateFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
     QString error;
     if (!out.renderer->prepare(&error)) {
-        ui::showMessage(m_owner, QStringLiteral("Report file %1 cannot be run: %2").arg(name, error));
+        ui::showMessage(m_owner,
+                        QStringLiteral("Report file %1 cannot be run: %2").arg(name, error));
         return false;
     }
     // A report without rows is left out unless PrintIfEmpty asks for it.
@@ -108,9 +106,8 @@ void ReportComponent::Print(const QString& fileName)
     }
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
-    printer.setDocName(renderer.reportTemplate().title.isEmpty()
-                           ? QFileInfo(name).fileName()
-                           : renderer.reportTemplate().title);
+    printer.setDocName(renderer.reportTemplate().title.isEmpty() ? QFileInfo(name).fileName()
+                                                                 : renderer.reportTemplate().title);
     if (!UsePrinterSettings) renderer.setUpDevice(printer);
     if (!renderer.render(printer, &error)) ui::showMessage(m_owner, error);
 }
@@ -121,7 +118,8 @@ void ReportComponent::Preview(const QString& fileName)
     emit previewRequested(name);
     Prepared prepared;
     if (!prepare(name, prepared)) return;
-    auto* preview = new ReportPreview(std::move(prepared.renderer), name, UsePrinterSettings, m_owner);
+    auto* preview =
+        new ReportPreview(std::move(prepared.renderer), name, UsePrinterSettings, m_owner);
     // A second Preview while one is open opens a second window; each call removes its own.
     QPointer<ReportPreview> mine = preview;
     m_preview = preview;

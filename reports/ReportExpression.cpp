@@ -101,9 +101,12 @@ public:
         const bool bOk = b.isNumber || b.text.trimmed().isEmpty();
         if (!aOk || !bOk) return Value::ofText(QString());
         switch (m_op.unicode()) {
-        case '+': return Value::ofNumber(a.number + b.number);
-        case '-': return Value::ofNumber(a.number - b.number);
-        case '*': return Value::ofNumber(a.number * b.number);
+        case '+':
+            return Value::ofNumber(a.number + b.number);
+        case '-':
+            return Value::ofNumber(a.number - b.number);
+        case '*':
+            return Value::ofNumber(a.number * b.number);
         default:
             if (b.number == 0) return Value::ofText(QString());
             return Value::ofNumber(a.number / b.number);
@@ -135,7 +138,21 @@ private:
     NodePtr m_x;
 };
 
-enum class Fn { Sum, Count, Page, Pages, Date, Time, Format, Upper, Lower, Trim, IfEmpty, Label, Join };
+enum class Fn {
+    Sum,
+    Count,
+    Page,
+    Pages,
+    Date,
+    Time,
+    Format,
+    Upper,
+    Lower,
+    Trim,
+    IfEmpty,
+    Label,
+    Join
+};
 
 struct FnInfo
 {
@@ -144,9 +161,9 @@ struct FnInfo
     int minArgs, maxArgs;
 };
 constexpr FnInfo functions[] = {
-    {"sum", Fn::Sum, 1, 1},       {"count", Fn::Count, 0, 0}, {"page", Fn::Page, 0, 0},
-    {"pages", Fn::Pages, 0, 0},   {"date", Fn::Date, 0, 1},   {"time", Fn::Time, 0, 0},
-    {"format", Fn::Format, 2, 2}, {"upper", Fn::Upper, 1, 1}, {"lower", Fn::Lower, 1, 1},
+    {"sum", Fn::Sum, 1, 1},       {"count", Fn::Count, 0, 0},     {"page", Fn::Page, 0, 0},
+    {"pages", Fn::Pages, 0, 0},   {"date", Fn::Date, 0, 1},       {"time", Fn::Time, 0, 0},
+    {"format", Fn::Format, 2, 2}, {"upper", Fn::Upper, 1, 1},     {"lower", Fn::Lower, 1, 1},
     {"trim", Fn::Trim, 1, 1},     {"ifempty", Fn::IfEmpty, 2, 2}, {"label", Fn::Label, 2, 2},
     {"join", Fn::Join, 2, 30},
 };
@@ -159,10 +176,14 @@ public:
     Value eval(const Context& c) const override
     {
         switch (m_fn) {
-        case Fn::Sum: return Value::ofNumber(m_sum);
-        case Fn::Count: return Value::ofNumber(double(m_count));
-        case Fn::Page: return Value::ofNumber(c.page());
-        case Fn::Pages: return Value::ofNumber(c.pages());
+        case Fn::Sum:
+            return Value::ofNumber(m_sum);
+        case Fn::Count:
+            return Value::ofNumber(double(m_count));
+        case Fn::Page:
+            return Value::ofNumber(c.page());
+        case Fn::Pages:
+            return Value::ofNumber(c.pages());
         case Fn::Date: {
             const QDate d = c.now().date();
             if (m_args.empty()) return Value::ofText(QLocale().toString(d, QLocale::ShortFormat));
@@ -177,9 +198,12 @@ public:
             const int decimals = d.isNumber ? std::clamp(int(d.number), 0, 10) : 0;
             return Value{QString::number(v.number, 'f', decimals), true, v.number};
         }
-        case Fn::Upper: return Value::ofText(m_args[0]->eval(c).text.toUpper());
-        case Fn::Lower: return Value::ofText(m_args[0]->eval(c).text.toLower());
-        case Fn::Trim: return Value::ofText(m_args[0]->eval(c).text.trimmed());
+        case Fn::Upper:
+            return Value::ofText(m_args[0]->eval(c).text.toUpper());
+        case Fn::Lower:
+            return Value::ofText(m_args[0]->eval(c).text.toLower());
+        case Fn::Trim:
+            return Value::ofText(m_args[0]->eval(c).text.trimmed());
         case Fn::IfEmpty: {
             const Value v = m_args[0]->eval(c);
             return v.text.trimmed().isEmpty() ? m_args[1]->eval(c) : v;
@@ -370,14 +394,16 @@ private:
             if (int(args.size()) < info->minArgs || int(args.size()) > info->maxArgs)
                 fail(QStringLiteral("%1() takes %2 value(s)")
                          .arg(QLatin1String(info->name))
-                         .arg(info->minArgs == info->maxArgs
-                                  ? QString::number(info->minArgs)
-                                  : QStringLiteral("%1 or %2").arg(info->minArgs).arg(info->maxArgs)));
+                         .arg(info->minArgs == info->maxArgs ? QString::number(info->minArgs)
+                                                             : QStringLiteral("%1 or %2")
+                                                                   .arg(info->minArgs)
+                                                                   .arg(info->maxArgs)));
             return std::make_unique<Call>(info->fn, std::move(args));
         }
         if (m_i < m_s.size() && m_s[m_i] == QLatin1Char('.')) {
             ++m_i;
-            if (m_i >= m_s.size() || !identStart(m_s[m_i])) fail(QStringLiteral("a field name expected"));
+            if (m_i >= m_s.size() || !identStart(m_s[m_i]))
+                fail(QStringLiteral("a field name expected"));
             return std::make_unique<FieldNode>(FieldRef{name, identifier()});
         }
         return std::make_unique<FieldNode>(FieldRef{QString(), name});

@@ -110,7 +110,7 @@ struct Renderer::Impl : public Context
     QPagedPaintDevice* device = nullptr;
     double dpiX = 72, dpiY = 72;
     double pageHeightMm = 297;
-    double y = 0;     // millimetres from the top of the page
+    double y = 0; // millimetres from the top of the page
     double bottom = 0;
 
     explicit Impl(const ReportTemplate& r) : report(r) {}
@@ -163,7 +163,8 @@ struct Renderer::Impl : public Context
                 names << entry.first;
             *error = QStringLiteral("The report uses the dataset \"%1\", which is not offered "
                                     "here. Offered: %2.")
-                         .arg(name, names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", ")));
+                         .arg(name, names.isEmpty() ? QStringLiteral("none")
+                                                    : names.join(QStringLiteral(", ")));
             return nullptr;
         }
         auto owned = std::make_unique<Snapshot>();
@@ -225,7 +226,8 @@ struct Renderer::Impl : public Context
                 return false;
             }
             if (s->dataset->isOpen() && s->column(ref.name) < 0) {
-                *error = QStringLiteral("The dataset \"%1\" has no field %2.").arg(s->name, ref.name);
+                *error =
+                    QStringLiteral("The dataset \"%1\" has no field %2.").arg(s->name, ref.name);
                 return false;
             }
         }
@@ -268,19 +270,30 @@ struct Renderer::Impl : public Context
             CompiledBand* b = compileBand(band, nullptr, offered, error);
             if (!b) return false;
             switch (band.kind) {
-            case BandKind::Title: title = b; break;
-            case BandKind::PageHeader: pageHeader = b; break;
-            case BandKind::PageFooter: pageFooter = b; break;
-            default: summary = b; break;
+            case BandKind::Title:
+                title = b;
+                break;
+            case BandKind::PageHeader:
+                pageHeader = b;
+                break;
+            case BandKind::PageFooter:
+                pageFooter = b;
+                break;
+            default:
+                summary = b;
+                break;
             }
         }
         for (CompiledSection& cs : sections) {
             for (const Band& band : cs.section->bands) {
                 CompiledBand* b = compileBand(band, cs.data, offered, error);
                 if (!b) return false;
-                if (band.kind == BandKind::Header) cs.header = b;
-                else if (band.kind == BandKind::Detail) cs.detail = b;
-                else if (band.kind == BandKind::Footer) cs.footer = b;
+                if (band.kind == BandKind::Header)
+                    cs.header = b;
+                else if (band.kind == BandKind::Detail)
+                    cs.detail = b;
+                else if (band.kind == BandKind::Footer)
+                    cs.footer = b;
                 else {
                     Group* group = nullptr;
                     for (Group& g : cs.groups)
@@ -366,7 +379,7 @@ struct Renderer::Impl : public Context
         return (fromTemplate ? templateFolder : picturePath) + name;
     }
 
-    void paintElement(const CompiledElement& ce, double top, int rowIndex)
+    void paintElement(const CompiledElement& ce, double top)
     {
         const Element& e = *ce.element;
         QPainter& p = *painter;
@@ -374,7 +387,6 @@ struct Renderer::Impl : public Context
         const QRectF rect(px(left + e.x), py(top + e.y), px(e.width), py(e.height));
         const QColor ink = e.color.isValid() ? e.color : QColor(Qt::black);
         const double pen = px(e.penWidth > 0 ? e.penWidth : 0.2);
-        Q_UNUSED(rowIndex);
 
         switch (e.kind) {
         case ElementKind::Line:
@@ -389,8 +401,7 @@ struct Renderer::Impl : public Context
             p.setBrush(Qt::NoBrush);
             return;
         case ElementKind::Image: {
-            const QString name =
-                (e.file ? e.text : ce.expression.text(*this)).trimmed();
+            const QString name = (e.file ? e.text : ce.expression.text(*this)).trimmed();
             if (!name.isEmpty()) {
                 const QImage img = image(picturePathOf(name, e.file));
                 if (!img.isNull()) {
@@ -409,21 +420,31 @@ struct Renderer::Impl : public Context
             }
             return;
         }
-        default: break;
+        default:
+            break;
         }
 
         QString text;
         switch (e.kind) {
-        case ElementKind::Text: text = e.text; break;
+        case ElementKind::Text:
+            text = e.text;
+            break;
         case ElementKind::Field:
-        case ElementKind::Expression: text = ce.expression.text(*this); break;
-        case ElementKind::PageNumber: text = QString::number(pageNo); break;
-        case ElementKind::PageCount: text = QString::number(pagesTotal); break;
+        case ElementKind::Expression:
+            text = ce.expression.text(*this);
+            break;
+        case ElementKind::PageNumber:
+            text = QString::number(pageNo);
+            break;
+        case ElementKind::PageCount:
+            text = QString::number(pagesTotal);
+            break;
         case ElementKind::Date:
             text = e.text.isEmpty() ? QLocale().toString(moment.date(), QLocale::ShortFormat)
                                     : moment.date().toString(e.text);
             break;
-        default: break;
+        default:
+            break;
         }
         if (e.fill.isValid()) p.fillRect(rect, e.fill);
         if (e.frame) {
@@ -457,7 +478,7 @@ struct Renderer::Impl : public Context
         }
     }
 
-    void paintBand(const CompiledBand& band, double top, int rowIndex, bool alternate)
+    void paintBand(const CompiledBand& band, double top, bool alternate)
     {
         if (!painter) return;
         const Band& b = *band.band;
@@ -468,7 +489,7 @@ struct Renderer::Impl : public Context
                                      py(b.height)),
                               fill);
         for (const CompiledElement& e : band.elements)
-            paintElement(e, top, rowIndex);
+            paintElement(e, top);
     }
 
     double pageWidthMm = 210;
@@ -485,11 +506,11 @@ struct Renderer::Impl : public Context
         y = report.marginTop;
         bottom = pageHeightMm - report.marginBottom - height(pageFooter);
         if (pageHeader) {
-            paintBand(*pageHeader, y, -1, false);
+            paintBand(*pageHeader, y, false);
             y += height(pageHeader);
         }
         if (repeatHeader) {
-            paintBand(*repeatHeader, y, -1, false);
+            paintBand(*repeatHeader, y, false);
             y += height(repeatHeader);
         }
     }
@@ -497,14 +518,15 @@ struct Renderer::Impl : public Context
     void closePage()
     {
         if (!pageOpen) return;
-        if (pageFooter) paintBand(*pageFooter, pageHeightMm - report.marginBottom - height(pageFooter), -1, false);
+        if (pageFooter)
+            paintBand(*pageFooter, pageHeightMm - report.marginBottom - height(pageFooter), false);
         pageOpen = false;
         ++pageNo;
     }
 
     // Places a band below the last one, on a new page when it does not fit; `keep` is the room
     // the bands that must follow it on the same page need.
-    void place(const CompiledBand* band, int rowIndex = -1, bool alternate = false, double keep = 0)
+    void place(const CompiledBand* band, bool alternate = false, double keep = 0)
     {
         if (!band) return;
         openPage();
@@ -515,7 +537,7 @@ struct Renderer::Impl : public Context
             closePage();
             openPage();
         }
-        paintBand(*band, y, rowIndex, alternate);
+        paintBand(*band, y, alternate);
         y += h;
     }
 
@@ -540,7 +562,7 @@ struct Renderer::Impl : public Context
                 for (CompiledBand* b : {g.header, g.footer})
                     if (b) resetAggregates(*b);
             // The section header needs room for at least one row below it.
-            place(cs.header, -1, false, height(cs.detail));
+            place(cs.header, false, height(cs.detail));
             repeatHeader = cs.header;
             QVector<QString> keys(int(cs.groups.size()));
             int previous = -1;
@@ -565,11 +587,11 @@ struct Renderer::Impl : public Context
                         double keep = height(cs.detail);
                         for (int inner = g + 1; inner < int(cs.groups.size()); ++inner)
                             keep += height(cs.groups[inner].header);
-                        place(cs.groups[g].header, row, false, keep);
+                        place(cs.groups[g].header, false, keep);
                     }
                 }
                 accumulate(cs);
-                place(cs.detail, row, n % 2 == 1);
+                place(cs.detail, n % 2 == 1);
                 previous = row;
             }
             if (previous >= 0) {
@@ -588,7 +610,7 @@ struct Renderer::Impl : public Context
     void closeGroups(CompiledSection& cs, int downTo)
     {
         for (int g = int(cs.groups.size()) - 1; g >= downTo; --g)
-            place(cs.groups[g].footer, currentRow);
+            place(cs.groups[g].footer);
     }
 
     static void resetAggregates(CompiledBand& band)

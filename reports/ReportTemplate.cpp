@@ -18,10 +18,14 @@ struct KindName
     const char* name;
 };
 constexpr KindName bandNames[] = {
-    {BandKind::Title, "title"},           {BandKind::PageHeader, "page-header"},
-    {BandKind::PageFooter, "page-footer"}, {BandKind::Summary, "summary"},
-    {BandKind::Header, "header"},         {BandKind::GroupHeader, "group-header"},
-    {BandKind::Detail, "detail"},         {BandKind::GroupFooter, "group-footer"},
+    {BandKind::Title, "title"},
+    {BandKind::PageHeader, "page-header"},
+    {BandKind::PageFooter, "page-footer"},
+    {BandKind::Summary, "summary"},
+    {BandKind::Header, "header"},
+    {BandKind::GroupHeader, "group-header"},
+    {BandKind::Detail, "detail"},
+    {BandKind::GroupFooter, "group-footer"},
     {BandKind::Footer, "footer"},
 };
 
@@ -31,10 +35,14 @@ struct ElementName
     const char* name;
 };
 constexpr ElementName elementNames[] = {
-    {ElementKind::Text, "text"},          {ElementKind::Field, "field"},
-    {ElementKind::Expression, "expression"}, {ElementKind::Image, "image"},
-    {ElementKind::Line, "line"},          {ElementKind::Box, "box"},
-    {ElementKind::PageNumber, "page-number"}, {ElementKind::PageCount, "page-count"},
+    {ElementKind::Text, "text"},
+    {ElementKind::Field, "field"},
+    {ElementKind::Expression, "expression"},
+    {ElementKind::Image, "image"},
+    {ElementKind::Line, "line"},
+    {ElementKind::Box, "box"},
+    {ElementKind::PageNumber, "page-number"},
+    {ElementKind::PageCount, "page-count"},
     {ElementKind::Date, "date"},
 };
 
@@ -63,7 +71,8 @@ public:
                 m_xml.readNext();
                 if (m_xml.isStartElement()) {
                     if (m_xml.name() != QLatin1String("report"))
-                        fail(QStringLiteral("the file is not a report template (it starts with <%1>)")
+                        fail(QStringLiteral(
+                                 "the file is not a report template (it starts with <%1>)")
                                  .arg(m_xml.name()));
                     readReport(result.report);
                     break;
@@ -100,7 +109,7 @@ private:
     {
         const QXmlStreamAttributes a = m_xml.attributes();
         return a.hasAttribute(QLatin1String(attr)) ? a.value(QLatin1String(attr)).toString()
-                                                    : fallback;
+                                                   : fallback;
     }
     double num(const char* attr, double fallback = 0)
     {
@@ -123,14 +132,16 @@ private:
         const QString t = text(attr);
         if (t.isEmpty()) return {};
         QColor c = QColor::fromString(t);
-        if (!c.isValid()) fail(QStringLiteral("%1=\"%2\" is not a colour").arg(QLatin1String(attr), t));
+        if (!c.isValid())
+            fail(QStringLiteral("%1=\"%2\" is not a colour").arg(QLatin1String(attr), t));
         return c;
     }
 
     void readReport(ReportTemplate& r)
     {
         m_seenReport = true;
-        checkAttributes({"format", "title", "paper", "orientation", "margins", "font", "font-size"});
+        checkAttributes(
+            {"format", "title", "paper", "orientation", "margins", "font", "font-size"});
         const int version = int(num("format", FormatVersion));
         if (version != FormatVersion)
             fail(QStringLiteral("the template is of format %1; this version reads format %2")
@@ -158,12 +169,14 @@ private:
             if (m_xml.name() == QLatin1String("band")) {
                 Band b = readBand();
                 if (!isReportBand(b.kind))
-                    fail(QStringLiteral("a %1 band belongs in a <section>").arg(bandKindName(b.kind)));
+                    fail(QStringLiteral("a %1 band belongs in a <section>")
+                             .arg(bandKindName(b.kind)));
                 r.bands.append(b);
             } else if (m_xml.name() == QLatin1String("section")) {
                 r.sections.append(readSection());
             } else {
-                fail(QStringLiteral("<report> holds <band> and <section>, not <%1>").arg(m_xml.name()));
+                fail(QStringLiteral("<report> holds <band> and <section>, not <%1>")
+                         .arg(m_xml.name()));
             }
         }
     }
@@ -199,7 +212,8 @@ private:
         b.height = num("height");
         if (b.height < 0) fail(QStringLiteral("a band's height cannot be negative"));
         b.group = text("group");
-        if ((b.kind == BandKind::GroupHeader || b.kind == BandKind::GroupFooter) && b.group.isEmpty())
+        if ((b.kind == BandKind::GroupHeader || b.kind == BandKind::GroupFooter) &&
+            b.group.isEmpty())
             fail(QStringLiteral("a group band needs a group expression"));
         b.fill = color("fill");
         b.alternateFill = color("alternate-fill");
@@ -230,10 +244,14 @@ private:
         e.bold = flag("bold");
         e.italic = flag("italic");
         const QString align = text("align", QStringLiteral("left"));
-        if (align == QLatin1String("left")) e.align = Align::Left;
-        else if (align == QLatin1String("center")) e.align = Align::Center;
-        else if (align == QLatin1String("right")) e.align = Align::Right;
-        else fail(QStringLiteral("align is \"left\", \"center\" or \"right\""));
+        if (align == QLatin1String("left"))
+            e.align = Align::Left;
+        else if (align == QLatin1String("center"))
+            e.align = Align::Center;
+        else if (align == QLatin1String("right"))
+            e.align = Align::Right;
+        else
+            fail(QStringLiteral("align is \"left\", \"center\" or \"right\""));
         e.wrap = flag("wrap");
         e.frame = flag("frame");
         e.color = color("color");
@@ -242,7 +260,8 @@ private:
         e.text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
         if (m_xml.hasError()) fail(m_xml.errorString());
         if ((e.kind == ElementKind::Field || e.kind == ElementKind::Expression ||
-             e.kind == ElementKind::Image) && e.text.trimmed().isEmpty())
+             e.kind == ElementKind::Image) &&
+            e.text.trimmed().isEmpty())
             fail(QStringLiteral("<%1> needs a content").arg(elementKindName(e.kind)));
         return e;
     }
@@ -271,7 +290,8 @@ void writeElement(QXmlStreamWriter& w, const Element& e)
     if (e.fontSize > 0) w.writeAttribute(QStringLiteral("font-size"), number(e.fontSize));
     if (e.bold) w.writeAttribute(QStringLiteral("bold"), QStringLiteral("true"));
     if (e.italic) w.writeAttribute(QStringLiteral("italic"), QStringLiteral("true"));
-    if (e.align == Align::Center) w.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
+    if (e.align == Align::Center)
+        w.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
     if (e.align == Align::Right) w.writeAttribute(QStringLiteral("align"), QStringLiteral("right"));
     if (e.wrap) w.writeAttribute(QStringLiteral("wrap"), QStringLiteral("true"));
     if (e.frame) w.writeAttribute(QStringLiteral("frame"), QStringLiteral("true"));
@@ -371,7 +391,8 @@ QByteArray saveTemplate(const ReportTemplate& r)
 bool saveTemplateFile(const ReportTemplate& report, const QString& path, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(saveTemplate(report)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(saveTemplate(report)) < 0 ||
+        !file.commit()) {
         if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }

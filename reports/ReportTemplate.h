@@ -23,26 +23,35 @@ struct Element
 {
     ElementKind kind = ElementKind::Text;
     double x = 0, y = 0, width = 0, height = 0; // millimetres; a line runs from x,y to x+w,y+h
-    QString text;    // Text: the words; Field: the field ("FIELD" or "Dataset.FIELD");
-                     // Expression: the expression; Image: a field or, with `file`, a file name;
-                     // Date: a format ("dd.MM.yyyy"), empty for the short date of the locale
-    bool file = false; // Image: `text` names a file, not a field
-    QString font;      // family; empty: the report's
+    QString text;        // Text: the words; Field: the field ("FIELD" or "Dataset.FIELD");
+                         // Expression: the expression; Image: a field or, with `file`, a file name;
+                         // Date: a format ("dd.MM.yyyy"), empty for the short date of the locale
+    bool file = false;   // Image: `text` names a file, not a field
+    QString font;        // family; empty: the report's
     double fontSize = 0; // points; 0: the report's
     bool bold = false;
     bool italic = false;
     Align align = Align::Left;
-    bool wrap = false;        // text broken into lines inside the box
-    bool frame = false;       // a thin frame around the element
-    QColor color;             // text or line colour; invalid: black
-    QColor fill;              // Box, or the background of a text; invalid: none
-    double penWidth = 0;      // Line, Box and frames, millimetres; 0: 0.2
+    bool wrap = false;   // text broken into lines inside the box
+    bool frame = false;  // a thin frame around the element
+    QColor color;        // text or line colour; invalid: black
+    QColor fill;         // Box, or the background of a text; invalid: none
+    double penWidth = 0; // Line, Box and frames, millimetres; 0: 0.2
 
     bool operator==(const Element&) const = default;
 };
 
-enum class BandKind { Title, PageHeader, PageFooter, Summary, Header, GroupHeader, Detail,
-                      GroupFooter, Footer };
+enum class BandKind {
+    Title,
+    PageHeader,
+    PageFooter,
+    Summary,
+    Header,
+    GroupHeader,
+    Detail,
+    GroupFooter,
+    Footer
+};
 
 struct Band
 {
@@ -61,23 +70,23 @@ struct Band
 // by their `group` expression; the first group is the outermost.
 struct Section
 {
-    QString dataset;       // a name the report component offers ("Table2", "DAOTable3")
-    QString sort;          // optional: an expression the rows are ordered by (text order, or
-                           // number order when every key is a number)
-    QList<Band> bands;     // Header, GroupHeader, Detail, GroupFooter, Footer
+    QString dataset;   // a name the report component offers ("Table2", "DAOTable3")
+    QString sort;      // optional: an expression the rows are ordered by (text order, or
+                       // number order when every key is a number)
+    QList<Band> bands; // Header, GroupHeader, Detail, GroupFooter, Footer
 
     bool operator==(const Section&) const = default;
 };
 
 struct ReportTemplate
 {
-    QString title;                 // shown in the preview and given to the printer as job name
+    QString title; // shown in the preview and given to the printer as job name
     QString paper = QStringLiteral("A4"); // A4, A3, A5, Letter, Legal
     bool landscape = false;
     double marginLeft = 10, marginTop = 10, marginRight = 10, marginBottom = 10; // mm
     QString font = QStringLiteral("DejaVu Sans");
-    double fontSize = 9;           // points
-    QList<Band> bands;             // Title, PageHeader, PageFooter, Summary
+    double fontSize = 9; // points
+    QList<Band> bands;   // Title, PageHeader, PageFooter, Summary
     QList<Section> sections;
 
     const Band* band(BandKind kind) const;

@@ -55,15 +55,15 @@ ReportPreview::ReportPreview(std::unique_ptr<Renderer> renderer, const QString& 
             &ReportPreview::updatePageLabel);
 
     const auto action = [this, bar](const QString& text, const QString& name,
-                                     const QKeySequence& key = {}) {
+                                    const QKeySequence& key = {}) {
         QAction* a = bar->addAction(text);
         a->setObjectName(name);
         a->setToolTip(QString(text).remove(QLatin1Char('&')));
         if (!key.isEmpty()) a->setShortcut(key);
         return a;
     };
-    PrintAction = action(QStringLiteral("&Print..."), QStringLiteral("PrintAction"),
-                         QKeySequence::Print);
+    PrintAction =
+        action(QStringLiteral("&Print..."), QStringLiteral("PrintAction"), QKeySequence::Print);
     ExportAction = action(QStringLiteral("&Export to PDF..."), QStringLiteral("ExportAction"),
                           QKeySequence::SaveAs);
     bar->addSeparator();
@@ -80,10 +80,10 @@ ReportPreview::ReportPreview(std::unique_ptr<Renderer> renderer, const QString& 
     QAction* last = action(QStringLiteral("Last"), QStringLiteral("LastPageAction"),
                            QKeySequence(Qt::CTRL | Qt::Key_End));
     bar->addSeparator();
-    QAction* zoomIn = action(QStringLiteral("Zoom In"), QStringLiteral("ZoomInAction"),
-                             QKeySequence::ZoomIn);
-    QAction* zoomOut = action(QStringLiteral("Zoom Out"), QStringLiteral("ZoomOutAction"),
-                              QKeySequence::ZoomOut);
+    QAction* zoomIn =
+        action(QStringLiteral("Zoom In"), QStringLiteral("ZoomInAction"), QKeySequence::ZoomIn);
+    QAction* zoomOut =
+        action(QStringLiteral("Zoom Out"), QStringLiteral("ZoomOutAction"), QKeySequence::ZoomOut);
     QAction* fitWidth = action(QStringLiteral("Fit Width"), QStringLiteral("FitWidthAction"));
     QAction* wholePage = action(QStringLiteral("Whole Page"), QStringLiteral("WholePageAction"));
     bar->addSeparator();
@@ -158,9 +158,8 @@ void ReportPreview::exportWithDialog()
 {
     const QFileInfo info(m_fileName);
     const QString suggested = info.completeBaseName() + QStringLiteral(".pdf");
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export to PDF"),
-                                                      suggested,
-                                                      QStringLiteral("PDF files (*.pdf)"));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export to PDF"), suggested, QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty()) return;
     exportPdf(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
                   ? path
@@ -180,12 +179,15 @@ QString elementContent(const Element& e)
 {
     switch (e.kind) {
     case ElementKind::Image:
-        return e.file ? QStringLiteral("file %1").arg(e.text) : QStringLiteral("field %1").arg(e.text);
+        return e.file ? QStringLiteral("file %1").arg(e.text)
+                      : QStringLiteral("field %1").arg(e.text);
     case ElementKind::Line:
     case ElementKind::Box:
     case ElementKind::PageNumber:
-    case ElementKind::PageCount: return {};
-    default: return e.text;
+    case ElementKind::PageCount:
+        return {};
+    default:
+        return e.text;
     }
 }
 
@@ -243,8 +245,9 @@ TemplateView::TemplateView(const QString& fileName, QWidget* parent) : QDialog(p
     }
     const LoadResult loaded = loadTemplateFile(fileName);
     if (!loaded.ok) {
-        Note->setText(designerMissing +
-                      QStringLiteral("\n\nThe file cannot be read as a report: %1").arg(loaded.error));
+        Note->setText(
+            designerMissing +
+            QStringLiteral("\n\nThe file cannot be read as a report: %1").arg(loaded.error));
         return;
     }
     Note->setText(designerMissing);
@@ -253,11 +256,11 @@ TemplateView::TemplateView(const QString& fileName, QWidget* parent) : QDialog(p
 
 void TemplateView::fill(const ReportTemplate& r)
 {
-    PageSetup->setText(QStringLiteral("Page: %1 %2, margins %3 / %4 / %5 / %6 mm; font %7, %8 pt")
-                           .arg(r.paper,
-                                r.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"),
-                                mm(r.marginLeft), mm(r.marginTop), mm(r.marginRight),
-                                mm(r.marginBottom), r.font, mm(r.fontSize)));
+    PageSetup->setText(
+        QStringLiteral("Page: %1 %2, margins %3 / %4 / %5 / %6 mm; font %7, %8 pt")
+            .arg(r.paper, r.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"),
+                 mm(r.marginLeft), mm(r.marginTop), mm(r.marginRight), mm(r.marginBottom), r.font,
+                 mm(r.fontSize)));
     const auto addBand = [this](QTreeWidgetItem* parent, const Band& b) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(Tree);
         item->setText(0, bandCaption(b));
@@ -267,8 +270,9 @@ void TemplateView::fill(const ReportTemplate& r)
             child->setText(0, elementKindName(e.kind));
             child->setText(1, elementContent(e));
             child->setToolTip(1, elementContent(e));
-            child->setText(2, QStringLiteral("%1, %2  %3 × %4")
-                                  .arg(mm(e.x), mm(e.y), mm(e.width), mm(e.height)));
+            child->setText(
+                2,
+                QStringLiteral("%1, %2  %3 × %4").arg(mm(e.x), mm(e.y), mm(e.width), mm(e.height)));
         }
         item->setExpanded(true);
     };

@@ -90,15 +90,23 @@ void TestReportCommands::commandsPickTheirTemplates_data()
     QTest::addColumn<QString>("preview");
     QTest::addColumn<QString>("edit");
     const QString longName = QString(300, QLatin1Char('x')) + QStringLiteral(".qr2");
-    QTest::newRow("default") << QString() << "<f>Corvane.qr2" << "<f>corvane.qr2"
+    QTest::newRow("default") << QString() << "<f>Corvane.qr2"
+                             << "<f>corvane.qr2"
                              << "corvane.qr2";
-    QTest::newRow("bare name") << "ReportFile=shop.qr2" << "<f>Corvane.qr2" << "<f>shop.qr2"
+    QTest::newRow("bare name") << "ReportFile=shop.qr2"
+                               << "<f>Corvane.qr2"
+                               << "<f>shop.qr2"
                                << "shop.qr2";
-    QTest::newRow("full path") << "ReportFile=/srv/sheets/mill.qr2" << "<f>Corvane.qr2"
-                               << "<f>/srv/sheets/mill.qr2" << "/srv/sheets/mill.qr2";
-    QTest::newRow("empty") << "ReportFile=" << "<f>Corvane.qr2" << "<f>" << "";
-    QTest::newRow("longer than 255") << "ReportFile=" + longName << "<f>Corvane.qr2"
-                                     << ("<f>" + longName) << longName.left(255);
+    QTest::newRow("full path") << "ReportFile=/srv/sheets/mill.qr2"
+                               << "<f>Corvane.qr2"
+                               << "<f>/srv/sheets/mill.qr2"
+                               << "/srv/sheets/mill.qr2";
+    QTest::newRow("empty") << "ReportFile="
+                           << "<f>Corvane.qr2"
+                           << "<f>"
+                           << "";
+    QTest::newRow("longer than 255")
+        << "ReportFile=" + longName << "<f>Corvane.qr2" << ("<f>" + longName) << longName.left(255);
 }
 
 // Each command names its template as the table of commands says, cut at 255 characters; the
@@ -144,10 +152,11 @@ void TestReportCommands::missingTemplateIsReported_data()
 {
     QTest::addColumn<QString>("ini");
     QTest::addColumn<QString>("message");
-    QTest::newRow("configured file missing")
-        << "ReportFile=nothere.qr2" << "Report file <f>nothere.qr2 not found!";
+    QTest::newRow("configured file missing") << "ReportFile=nothere.qr2"
+                                             << "Report file <f>nothere.qr2 not found!";
     // An empty setting names the program folder, which is no file.
-    QTest::newRow("empty setting") << "ReportFile=" << "Report file <f> not found!";
+    QTest::newRow("empty setting") << "ReportFile="
+                                   << "Report file <f> not found!";
     QTest::newRow("full path added to the folder")
         << "ReportFile=" + QDir::tempPath() + "/corvane-none.qr2"
         << "Report file <f>" + QDir::tempPath() + "/corvane-none.qr2 not found!";
@@ -163,7 +172,8 @@ void TestReportCommands::missingTemplateIsReported()
     QSignalSpy shown(run.main().Report1, &ReportComponent::previewShown);
     run.main().iconButton(QStringLiteral("Preview"))->click();
     QCOMPARE(shown.size(), 0);
-    QCOMPARE(ui::shownMessages(), QStringList{message.replace(QStringLiteral("<f>"), run.folder())});
+    QCOMPARE(ui::shownMessages(),
+             QStringList{message.replace(QStringLiteral("<f>"), run.folder())});
 
     // Print looks only for Corvane.qr2 in the program folder.
     ui::clearShownMessages();
@@ -187,7 +197,8 @@ void TestReportCommands::printUsesTheFixedTemplateAndKeepsTheCursors()
             QStringLiteral("UPDATE Tool8 SET T_DESCRIPT='BB TOOL ' || S_NUMBER WHERE S_ID=?"),
             {second});
     copyTemplate(QStringLiteral("Corvane.qr2"), run.folder() + QStringLiteral("Corvane.qr2"));
-    writeFile(run.folder() + QStringLiteral("other.qr2"), namedTemplate(QStringLiteral("OTHER SHEET")));
+    writeFile(run.folder() + QStringLiteral("other.qr2"),
+              namedTemplate(QStringLiteral("OTHER SHEET")));
     run.writeIni(QStringLiteral("[Corvane]\nReportFile=other.qr2\n"));
     QVERIFY(run.start());
     TForm1& main = run.main();
@@ -251,7 +262,8 @@ void TestReportCommands::previewIsNonModalAndReturnsWhenClosed()
         pages = preview->pageCount();
         pageLabel = preview->PageLabel->text();
         for (QToolButton* button : window->findChildren<QToolButton*>())
-            if (button->isVisible() && button->text().isEmpty() && button->accessibleName().isEmpty())
+            if (button->isVisible() && button->text().isEmpty() &&
+                button->accessibleName().isEmpty())
                 unnamed << button->objectName();
         exported = preview->exportPdf(pdf);
     };
@@ -337,7 +349,8 @@ void TestReportCommands::editResolvesAgainstTheWorkingDirectory()
     WindowCloser closer;
     int bands = -1;
     closer.inspect = [&](QWidget* window) {
-        if (auto* view = qobject_cast<TemplateView*>(window)) bands = view->Tree->topLevelItemCount();
+        if (auto* view = qobject_cast<TemplateView*>(window))
+            bands = view->Tree->topLevelItemCount();
     };
     closer.attach(main.Report1);
     main.EditReportItem->trigger();

@@ -41,8 +41,8 @@ public:
     QHash<QString, QString> values; // "FIELD" or "DATASET.FIELD", upper case
     QString field(const QString& dataset, const QString& name) const override
     {
-        const QString key = (dataset.isEmpty() ? QString() : dataset.toUpper() + QLatin1Char('.')) +
-                            name.toUpper();
+        const QString key =
+            (dataset.isEmpty() ? QString() : dataset.toUpper() + QLatin1Char('.')) + name.toUpper();
         return values.value(key);
     }
     int page() const override { return 2; }
@@ -166,8 +166,9 @@ void TestReportEngine::everySettingRoundTrips()
         Element e;
         e.kind = kind;
         e.x = i, e.y = i + 0.5, e.width = 10 + i, e.height = 4.125;
-        e.text = kind == ElementKind::Line || kind == ElementKind::Box ? QString()
-                                                                     : QStringLiteral("T_X & ' a<b '");
+        e.text = kind == ElementKind::Line || kind == ElementKind::Box
+                     ? QString()
+                     : QStringLiteral("T_X & ' a<b '");
         e.file = kind == ElementKind::Image;
         e.font = i % 2 ? QStringLiteral("DejaVu Sans Mono") : QString();
         e.fontSize = i;
@@ -203,37 +204,46 @@ void TestReportEngine::faultyTemplatesAreRefused_data()
     QTest::addColumn<QString>("message");
     const QByteArray head = "<?xml version=\"1.0\"?>\n";
     QTest::newRow("not xml") << QByteArray("this is no template") << "line 1";
-    QTest::newRow("other root") << head + "<html/>" << "not a report template";
+    QTest::newRow("other root") << head + "<html/>"
+                                << "not a report template";
     QTest::newRow("empty") << QByteArray() << "line";
-    QTest::newRow("newer format") << head + "<report format=\"2\"/>" << "format 2";
+    QTest::newRow("newer format") << head + "<report format=\"2\"/>"
+                                  << "format 2";
     QTest::newRow("unknown attribute")
         << head + "<report><band kind=\"title\" height=\"5\" colour=\"red\"/></report>"
         << "no attribute \"colour\"";
     QTest::newRow("unknown band") << head + "<report><band kind=\"middle\" height=\"5\"/></report>"
                                   << "unknown band kind \"middle\"";
     QTest::newRow("detail outside a section")
-        << head + "<report><band kind=\"detail\" height=\"5\"/></report>" << "belongs in a <section>";
+        << head + "<report><band kind=\"detail\" height=\"5\"/></report>"
+        << "belongs in a <section>";
     QTest::newRow("title inside a section")
-        << head + "<report><section dataset=\"T\"><band kind=\"title\" height=\"5\"/></section></report>"
+        << head + "<report><section dataset=\"T\"><band kind=\"title\" "
+                  "height=\"5\"/></section></report>"
         << "belongs to the report";
     QTest::newRow("section without dataset") << head + "<report><section/></report>"
                                              << "needs a dataset";
     QTest::newRow("group without expression")
-        << head + "<report><section dataset=\"T\"><band kind=\"group-footer\" height=\"5\"/></section></report>"
+        << head + "<report><section dataset=\"T\"><band kind=\"group-footer\" "
+                  "height=\"5\"/></section></report>"
         << "needs a group expression";
     QTest::newRow("height not a number")
-        << head + "<report><band kind=\"title\" height=\"tall\"/></report>" << "height=\"tall\"";
+        << head + "<report><band kind=\"title\" height=\"tall\"/></report>"
+        << "height=\"tall\"";
     QTest::newRow("negative height")
-        << head + "<report><band kind=\"title\" height=\"-1\"/></report>" << "negative";
+        << head + "<report><band kind=\"title\" height=\"-1\"/></report>"
+        << "negative";
     QTest::newRow("bad colour")
-        << head + "<report><band kind=\"title\" height=\"1\" fill=\"#zz\"/></report>" << "not a colour";
+        << head + "<report><band kind=\"title\" height=\"1\" fill=\"#zz\"/></report>"
+        << "not a colour";
     QTest::newRow("unknown element")
         << head + "<report><band kind=\"title\" height=\"1\"><script/></band></report>"
         << "unknown element <script>";
     QTest::newRow("field without name")
         << head + "<report><band kind=\"title\" height=\"1\"><field/></band></report>"
         << "needs a content";
-    QTest::newRow("bad margins") << head + "<report margins=\"1 2 3\"/>" << "margins are four numbers";
+    QTest::newRow("bad margins") << head + "<report margins=\"1 2 3\"/>"
+                                 << "margins are four numbers";
 }
 
 void TestReportEngine::faultyTemplatesAreRefused()
@@ -249,29 +259,52 @@ void TestReportEngine::expressions_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("text") << "'Tool ' & T_NUMBER" << "Tool 12";
-    QTest::newRow("plus joins texts") << "T_DESCRIPT + ' / ' + T_HOLDER" << "DRILL Ø8 / ER32";
-    QTest::newRow("plus adds numbers") << "T_NUMBER + 1" << "13";
-    QTest::newRow("decimal comma") << "T_RADIUS * 2" << "5";
-    QTest::newRow("precedence") << "2 + 3 * (4 - 1)" << "11";
-    QTest::newRow("division") << "7 / 2" << "3.5";
-    QTest::newRow("by zero is empty") << "7 / 0" << "";
-    QTest::newRow("negative") << "-T_NUMBER" << "-12";
-    QTest::newRow("text in arithmetic") << "T_DESCRIPT * 2" << "";
-    QTest::newRow("empty counts as 0") << "T_EMPTY + 5" << "5";
-    QTest::newRow("dataset field") << "Table1.P_PART_NUMBER" << "PN-1";
-    QTest::newRow("any case") << "table1.p_part_number & t_number" << "PN-112";
-    QTest::newRow("doubled quote") << "'it''s'" << "it's";
-    QTest::newRow("double quotes") << "\"a\" & 'b'" << "ab";
-    QTest::newRow("format") << "format(T_RADIUS, 2)" << "2.50";
-    QTest::newRow("format text") << "format(T_DESCRIPT, 2)" << "DRILL Ø8";
-    QTest::newRow("upper trim") << "upper(trim(T_PADDED))" << "X Y";
-    QTest::newRow("ifempty") << "ifempty(T_EMPTY, '-')" << "-";
-    QTest::newRow("label") << "label('Z ', T_NUMBER) & label('Comp ', T_EMPTY)" << "Z 12";
-    QTest::newRow("join") << "join(', ', T_DESCRIPT, T_EMPTY, T_HOLDER)" << "DRILL Ø8, ER32";
-    QTest::newRow("pages") << "'Page ' & page() & ' of ' & pages()" << "Page 2 of 5";
-    QTest::newRow("date format") << "date('yyyy-MM-dd')" << "2026-03-04";
-    QTest::newRow("aggregates before rows") << "sum(T_NUMBER) & '/' & count()" << "0/0";
+    QTest::newRow("text") << "'Tool ' & T_NUMBER"
+                          << "Tool 12";
+    QTest::newRow("plus joins texts") << "T_DESCRIPT + ' / ' + T_HOLDER"
+                                      << "DRILL Ø8 / ER32";
+    QTest::newRow("plus adds numbers") << "T_NUMBER + 1"
+                                       << "13";
+    QTest::newRow("decimal comma") << "T_RADIUS * 2"
+                                   << "5";
+    QTest::newRow("precedence") << "2 + 3 * (4 - 1)"
+                                << "11";
+    QTest::newRow("division") << "7 / 2"
+                              << "3.5";
+    QTest::newRow("by zero is empty") << "7 / 0"
+                                      << "";
+    QTest::newRow("negative") << "-T_NUMBER"
+                              << "-12";
+    QTest::newRow("text in arithmetic") << "T_DESCRIPT * 2"
+                                        << "";
+    QTest::newRow("empty counts as 0") << "T_EMPTY + 5"
+                                       << "5";
+    QTest::newRow("dataset field") << "Table1.P_PART_NUMBER"
+                                   << "PN-1";
+    QTest::newRow("any case") << "table1.p_part_number & t_number"
+                              << "PN-112";
+    QTest::newRow("doubled quote") << "'it''s'"
+                                   << "it's";
+    QTest::newRow("double quotes") << "\"a\" & 'b'"
+                                   << "ab";
+    QTest::newRow("format") << "format(T_RADIUS, 2)"
+                            << "2.50";
+    QTest::newRow("format text") << "format(T_DESCRIPT, 2)"
+                                 << "DRILL Ø8";
+    QTest::newRow("upper trim") << "upper(trim(T_PADDED))"
+                                << "X Y";
+    QTest::newRow("ifempty") << "ifempty(T_EMPTY, '-')"
+                             << "-";
+    QTest::newRow("label") << "label('Z ', T_NUMBER) & label('Comp ', T_EMPTY)"
+                           << "Z 12";
+    QTest::newRow("join") << "join(', ', T_DESCRIPT, T_EMPTY, T_HOLDER)"
+                          << "DRILL Ø8, ER32";
+    QTest::newRow("pages") << "'Page ' & page() & ' of ' & pages()"
+                           << "Page 2 of 5";
+    QTest::newRow("date format") << "date('yyyy-MM-dd')"
+                                 << "2026-03-04";
+    QTest::newRow("aggregates before rows") << "sum(T_NUMBER) & '/' & count()"
+                                            << "0/0";
 }
 
 void TestReportEngine::expressions()
@@ -279,12 +312,9 @@ void TestReportEngine::expressions()
     QFETCH(QString, source);
     QFETCH(QString, expected);
     RowContext row;
-    row.values = {{"T_NUMBER", "12"},
-                  {"T_DESCRIPT", "DRILL Ø8"},
-                  {"T_HOLDER", "ER32"},
-                  {"T_RADIUS", "2,5"},
-                  {"T_PADDED", "  x y "},
-                  {"TABLE1.P_PART_NUMBER", "PN-1"}};
+    row.values = {{"T_NUMBER", "12"},     {"T_DESCRIPT", "DRILL Ø8"},
+                  {"T_HOLDER", "ER32"},   {"T_RADIUS", "2,5"},
+                  {"T_PADDED", "  x y "}, {"TABLE1.P_PART_NUMBER", "PN-1"}};
     QString error;
     const Expression e = Expression::parse(source, &error);
     QVERIFY2(!e.isEmpty(), qPrintable(error));
@@ -295,13 +325,20 @@ void TestReportEngine::faultyExpressions_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("message");
-    QTest::newRow("dangling operator") << "1 +" << "a value expected";
-    QTest::newRow("unknown function") << "system('rm')" << "unknown function \"system\"";
-    QTest::newRow("open text") << "'abc" << "not closed";
-    QTest::newRow("wrong argument count") << "sum()" << "sum() takes 1";
-    QTest::newRow("missing parenthesis") << "(1 + 2" << "\")\" expected";
-    QTest::newRow("stray character") << "T_NUMBER ; 1" << "unexpected";
-    QTest::newRow("dataset without field") << "Table1." << "a field name expected";
+    QTest::newRow("dangling operator") << "1 +"
+                                       << "a value expected";
+    QTest::newRow("unknown function") << "system('rm')"
+                                      << "unknown function \"system\"";
+    QTest::newRow("open text") << "'abc"
+                               << "not closed";
+    QTest::newRow("wrong argument count") << "sum()"
+                                          << "sum() takes 1";
+    QTest::newRow("missing parenthesis") << "(1 + 2"
+                                         << "\")\" expected";
+    QTest::newRow("stray character") << "T_NUMBER ; 1"
+                                     << "unexpected";
+    QTest::newRow("dataset without field") << "Table1."
+                                           << "a field name expected";
 }
 
 void TestReportEngine::faultyExpressions()
@@ -361,7 +398,8 @@ void TestReportEngine::renderingLeavesTheCursorsAlone()
     data.dm.Table2.hooks.afterScroll = [&](Dataset&) { ++scrolls; };
     Renderer renderer(deliveredTemplate(QStringLiteral("Corvane.qr2")), data.datasets());
     QString error;
-    QVERIFY2(renderer.renderPdf(shop.shop.file(QStringLiteral("a.pdf")), &error), qPrintable(error));
+    QVERIFY2(renderer.renderPdf(shop.shop.file(QStringLiteral("a.pdf")), &error),
+             qPrintable(error));
     QCOMPARE(data.dm.Table2.recNo(), 6);
     QCOMPARE(data.dm.Table1.recNo(), listBefore);
     QCOMPARE(scrolls, 0);
@@ -389,7 +427,8 @@ void TestReportEngine::groupsAddUpTheirRows()
 {
     if (!hasPdfText()) QSKIP("pdftotext (poppler-utils) is needed to read the PDF back");
     TempShop shop;
-    for (const char* row : {"'PN-1','10','VISE','PN1.NC','100'", "'PN-2','20','PLATE','PN2.NC','40'"})
+    for (const char* row :
+         {"'PN-1','10','VISE','PN1.NC','100'", "'PN-2','20','PLATE','PN2.NC','40'"})
         execSql(shop.toolList(),
                 QStringLiteral("INSERT INTO FixtureRpt (f_part_number, f_operation, f_fixture, "
                                "f_filename, f_num_parts) VALUES (%1)")
@@ -500,8 +539,9 @@ void TestReportEngine::commandLineErrors_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("no part") << QStringList{"--pdf", "x.pdf"} << 2 << "needs --part";
     QTest::newRow("no pdf") << QStringList{"--part", "PN-4711"} << 2 << "needs --pdf";
-    QTest::newRow("unknown option") << QStringList{"--part", "PN-4711", "--pdf", "x.pdf", "--png", "y"}
-                                    << 2 << "unknown option --png";
+    QTest::newRow("unknown option")
+        << QStringList{"--part", "PN-4711", "--pdf", "x.pdf", "--png", "y"} << 2
+        << "unknown option --png";
     QTest::newRow("no such part") << QStringList{"--part", "PN-9", "--pdf", "x.pdf"} << 1
                                   << "no tool list with part number \"PN-9\"";
     QTest::newRow("no such operation")
