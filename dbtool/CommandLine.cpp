@@ -38,6 +38,11 @@ const char usageText[] =
     "  import-mdb --all [--force] SOURCE FILE\n"
     "                    convert every table of any Access file, with its columns, rows and\n"
     "                    indexes, into one SQLite file\n"
+    "  report DIR --part PART [--operation OP] [--template FILE] --pdf OUT.pdf\n"
+    "                    render the setup sheet of a tool list in DIR's corvane2000.mdb to a\n"
+    "                    PDF file, with Corvane.qr2 beside this program unless FILE is given\n"
+    "                    (FILE may also use DAOTable2 and DAOTable3, the report tables of the\n"
+    "                    last requirements report, as requirement.qr2 does)\n"
     "  --help            show this text\n"
     "\n"
     "Exit status: 0 done, 1 problems found or a failure, 2 wrong usage.\n";
@@ -171,6 +176,7 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         if (command == QLatin1String("create")) return create(rest, out);
         if (command == QLatin1String("demo")) return demo(rest, out, err);
         if (command == QLatin1String("check")) return check(rest, out);
+        if (command == QLatin1String("report")) return reportCommand(rest, out, err);
         if (command == QLatin1String("import-mdb")) return mdb::runImportCommand(rest, out, err);
         throw UsageError{QStringLiteral("unknown command \"%1\"").arg(command)};
     } catch (const UsageError& e) {

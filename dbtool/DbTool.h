@@ -68,4 +68,8 @@ const QList<PickListEntry>& samplePickLists();
 // 2 wrong usage.
 int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
+// `report DIR --part P [--operation OP] [--template FILE] --pdf OUT`: a tool list's setup sheet
+// as a PDF file, through the program's report engine. Needs a QGuiApplication (fonts).
+int reportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
 } // namespace corvane::dbtool

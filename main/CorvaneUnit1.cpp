@@ -11,6 +11,7 @@
 #include "main/GridLayout.h"
 #include "reports/CorvaneUnit6.h"
 #include "reports/ToolRequirements.h"
+#include "reports/ReportComponent.h"
 #include "settings/CorvaneUnit3.h"
 #include "tools/CorvaneDragDrop.h"
 #include "ui/DBGrid.h"
@@ -131,8 +132,29 @@ TForm1::TForm1(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
     column->addWidget(buildBottomBar());
     setCentralWidget(central);
 
+    Report1 = new ReportComponent(this, this);
+    Report1->setObjectName(QStringLiteral("Report1"));
+    Report1->UseDataModules = true;
+    Report1->ShowFilterBeforePrint = false;
+    Report1->PrintIfEmpty = true;
+    Report1->UseModalPreview = false;
+    Report1->UsePrinterSettings = false;
+    Report1->UserSettings = ReportComponent::SqlEditing | ReportComponent::NewCalculatedFields |
+                            ReportComponent::BlockEditing | ReportComponent::ScriptEditing;
+    Report1->DefaultExtension = QStringLiteral(".QR2");
+    Report1->Filter = QStringLiteral("Reports|*.QR2");
+    Report1->addDataModuleDataset(QStringLiteral("Table1"), &m_dm.Table1);
+    Report1->addDataModuleDataset(QStringLiteral("Table2"), &m_dm.Table2);
+    Report1->addDataset(QStringLiteral("Table3"), &Table3);
+    Report1->addDataset(QStringLiteral("Table4"), &Table4);
+    Report1->addDataset(QStringLiteral("DAOTable1"), &DAOTable1);
+
     m_layout = std::make_unique<GridLayout>(*Grid1, *Grid2, Table3, Table4, DAOTable1, m_state);
-    m_layout->afterLayout = [this] { refreshPartCaption(); };
+    m_layout->afterLayout = [this] {
+        refreshPartCaption();
+        // Every layout sets the report designer's help file.
+        Report1->HelpFile = m_state.programFolder + QStringLiteral("qrduser.qch");
+    };
     GridLayout::setDesignedColumns(*Grid1, schema::programsTable());
     GridLayout::setDesignedColumns(*Grid2, schema::tool8Table());
 
@@ -235,6 +257,8 @@ void TForm1::buildMenus()
             Form6->activateWindow();
         }
     });
+    connect(PrintItem, &QAction::triggered, this, &TForm1::printReport);
+    connect(EditReportItem, &QAction::triggered, this, &TForm1::editReport);
     connect(ExitItem, &QAction::triggered, this, &QWidget::close);
     connect(CopyToolListItem, &QAction::triggered, this, &TForm1::copyToolList);
     connect(DeleteToolListItem, &QAction::triggered, this, &TForm1::deleteToolList);
@@ -271,8 +295,8 @@ void TForm1::buildToolBar()
     QToolButton* deleteList =
         add(QStringLiteral("delete-list"), QStringLiteral("Delete Tool List"));
     ToolBar1->addSeparator();
-    add(QStringLiteral("print-list"), QStringLiteral("Print Tool List"));
-    add(QStringLiteral("preview"), QStringLiteral("Preview"));
+    QToolButton* printList = add(QStringLiteral("print-list"), QStringLiteral("Print Tool List"));
+    QToolButton* preview = add(QStringLiteral("preview"), QStringLiteral("Preview"));
     ToolBar1->addSeparator();
 
     auto* searchLabel = new QLabel(QStringLiteral("  Search:  "), ToolBar1);
@@ -297,6 +321,8 @@ void TForm1::buildToolBar()
     connect(addList, &QToolButton::clicked, this, &TForm1::addToolList);
     connect(copyList, &QToolButton::clicked, this, &TForm1::copyToolList);
     connect(deleteList, &QToolButton::clicked, this, &TForm1::deleteToolList);
+    connect(printList, &QToolButton::clicked, this, &TForm1::printReport);
+    connect(preview, &QToolButton::clicked, this, &TForm1::previewReport);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::search);
     connect(calculate, &QToolButton::clicked, this,
             [this] { command([this] { requirements::calculateRequired(m_dm); }); });
@@ -607,6 +633,33 @@ QString TForm1::partCaption() const
 void TForm1::refreshPartCaption()
 {
     if (PartCaption) PartCaption->setText(partCaption());
+}
+
+// ---- the setup-sheet report ----
+//
+// Each command names its template by plain concatenation, as the configuration has it: no
+// separator is added or removed, and the component cuts the name to 255 characters.
+
+void TForm1::printReport()
+{
+    command([this] {
+        Report1->PicturePath = m_state.picturePath;
+        Report1->Print(
+            ReportComponent::cutName(m_state.programFolder + QStringLiteral("Corvane.qr2")));
+    });
+}
+
+void TForm1::previewReport()
+{
+    command([this] {
+        Report1->PicturePath = m_state.picturePath;
+        Report1->Preview(ReportComponent::cutName(m_state.programFolder + m_state.reportFile));
+    });
+}
+
+void TForm1::editReport()
+{
+    command([this] { Report1->Edit(ReportComponent::cutName(m_state.reportFile)); });
 }
 
 void TForm1::search(const QString& text)

@@ -32,6 +32,7 @@ class TForm6;
 class TForm7;
 class TForm8;
 class TForm9;
+class ReportComponent;
 
 namespace ui {
 class DBGrid;
@@ -72,6 +73,12 @@ public:
     TForm7* Form7 = nullptr;
     TForm8* Form8 = nullptr;
     TForm9* Form9 = nullptr;
+
+    // The setup-sheet report: Print, Preview and Edit Report hand it their template.
+    ReportComponent* Report1 = nullptr;
+    void printReport();   // program folder + "Corvane.qr2"
+    void previewReport(); // program folder + the configured template
+    void editReport();    // the configured template as stored
 
     // The tool rules and the tool clipboard, over Table2.
     ToolSequence Sequence;

@@ -96,7 +96,7 @@ void GridLayout::applyLayout(ui::DBGrid& grid, Dataset& layout, int firstBindabl
         grid.applyColumns();
     }
     m_grid2.first();
-    // The report designer's help file is set here once the report layer has one.
+    // The main window's hook also gives the report designer its help file.
     if (afterLayout) afterLayout();
 }
 

@@ -4,10 +4,10 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-
-class QWidget;
+#include <QWidget>
 
 namespace corvane {
 
@@ -63,14 +63,42 @@ public:
     // The name as the operations see it: at most 255 characters.
     static QString cutName(const QString& fileName) { return fileName.left(255); }
 
+    // Where pictures named by fields without a folder are found (the PicturePath setting).
+    QString PicturePath;
+
+    // Where Print sends the report: empty, the default printer; otherwise a PDF file of that
+    // name (tests and unattended runs never reach a real printer this way).
+    QString PrintTarget;
+
+    // The template file an operation reads: the name as given or, when no file has that exact
+    // spelling, one in the same folder whose name differs only in letter case. Empty when
+    // neither exists.
+    static QString findTemplate(const QString& fileName);
+
+    // Renders a template over the offered datasets into a PDF file, as Print does with a
+    // PrintTarget. False with a message when the template is missing or cannot run.
+    bool renderToPdf(const QString& fileName, const QString& pdfPath, QString* error = nullptr);
+
+    // The preview window while Preview runs; nullptr otherwise.
+    QWidget* previewWindow() const { return m_preview; }
+
 signals:
     // Emitted with the cut template name at the start of each operation (tests listen).
     void printRequested(const QString& fileName);
     void previewRequested(const QString& fileName);
     void editRequested(const QString& fileName);
+    // The preview window or the template view of Edit has appeared (tests drive them).
+    void previewShown(QWidget* window);
+    void editorShown(QWidget* window);
 
 private:
+    // Loads and prepares the template for Print and Preview; shows the component's message and
+    // returns nullptr when it is missing or cannot run.
+    struct Prepared;
+    bool prepare(const QString& name, Prepared& out);
+
     QWidget* m_owner;
+    QPointer<QWidget> m_preview;
     QList<QPair<QString, Dataset*>> m_own;
     QList<QPair<QString, Dataset*>> m_modules;
 };
