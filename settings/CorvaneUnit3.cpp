@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -55,13 +56,20 @@ bool isWithin(const QWidget* widget, const QWidget* ancestor)
     return false;
 }
 
+// A column at least `width` wide, and wide enough for its whole title.
+int titleWidth(const ui::DBGrid* grid, const QString& title, int width)
+{
+    const QFontMetrics metrics(grid->horizontalHeader()->font());
+    return std::max(width, metrics.horizontalAdvance(title) + 14);
+}
+
 } // namespace
 
 const QString TForm3::DatabaseFilter = QStringLiteral("MSAccess Database (*.mdb)|*.mdb");
 
 TForm3::TForm3(TDataModule1& dataModule, CorvaneTypes& state, TForm1* mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint),
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_dm(dataModule), m_state(state), m_main(mainWindow)
 {
     setObjectName(QStringLiteral("Form3"));
@@ -219,12 +227,12 @@ QWidget* TForm3::buildDatabasePage()
 void TForm3::setUpLayoutGrid(ui::DBGrid* grid, const QStringList& fieldChoices)
 {
     DatasetModel& model = *grid->datasetModel();
-    const auto column = [](const QString& field, const QString& title, int width,
-                           const QStringList& picks = {}) {
+    const auto column = [grid](const QString& field, const QString& title, int width,
+                               const QStringList& picks = {}) {
         GridColumn c;
         c.fieldName = field;
         c.title = title;
-        c.width = width;
+        c.width = titleWidth(grid, title, width);
         c.pickList = picks;
         c.titleAlignment = Centred;
         return c;

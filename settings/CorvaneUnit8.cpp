@@ -32,8 +32,8 @@ const QString TForm8::PictureFilter =
     QStringLiteral("Picture Files (*.bmp,*.jpg,*.png)|*.bmp;*.jpg;*.jpeg;*.png");
 
 TForm8::TForm8(TDataModule1& dataModule, CorvaneTypes&, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_dm(dataModule)
 {
     setObjectName(QStringLiteral("Form8"));

@@ -102,10 +102,14 @@ void TestSettingsWindow::gridsAreSetUp()
         QCOMPARE(title(grid, 3), QStringLiteral("Heading"));
         QCOMPARE(title(grid, 4), QStringLiteral("Data Field"));
         QCOMPARE(title(grid, 5), QStringLiteral("Read Only"));
-        QCOMPARE(grid->columnWidth(1), 40);
-        QCOMPARE(grid->columnWidth(2), 30);
+        // The designed widths, widened where a title would be cut off.
+        const QFontMetrics metrics(grid->horizontalHeader()->font());
+        const QList<int> widths{0, 40, 30, 64, 110, 55};
+        for (int c = 1; c <= 5; ++c) {
+            QVERIFY(grid->columnWidth(c) >= widths[c]);
+            QVERIFY(grid->columnWidth(c) > metrics.horizontalAdvance(title(grid, c)));
+        }
         QCOMPARE(grid->columnWidth(4), 110);
-        QCOMPARE(grid->columnWidth(5), 55);
         for (int c = 1; c <= 5; ++c)
             QCOMPARE(grid->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
                      int(Qt::AlignCenter));
