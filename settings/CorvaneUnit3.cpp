@@ -383,6 +383,9 @@ void TForm3::CloseButtonClick()
 
 void TForm3::done(int result)
 {
+    // What a cell editor of a layout grid still holds belongs to its row.
+    ProgramGrid->commitEdit();
+    ToolsGrid->commitEdit();
     for (TableView* layout : {&m_main->Table3, &m_main->Table4}) {
         try {
             layout->post();

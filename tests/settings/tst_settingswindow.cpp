@@ -78,6 +78,7 @@ private slots:
     void failedPickListCommit();
     void closeBoxSkipsTheCloseSteps();
     void newPickListRowDroppedWhenLeft();
+    void closeBoxStoresAnOpenCellEditor();
 };
 
 void TestSettingsWindow::gridsAreSetUp()
@@ -459,6 +460,33 @@ void TestSettingsWindow::newPickListRowDroppedWhenLeft()
     QVERIFY(insertedWhileIn);
     QVERIFY(!picklist.isEditing());
     QCOMPARE(queryValue(run.shop.settings(), "SELECT COUNT(*) FROM picklist").toInt(), rows);
+}
+
+// A heading still in its cell editor when the title bar's close box is pressed is stored.
+void TestSettingsWindow::closeBoxStoresAnOpenCellEditor()
+{
+    ShopRun run;
+    QVERIFY(run.start());
+    TForm3* form = run.program->form3();
+    bool editing = false;
+    openSettings(run, [&] {
+        QApplication::setActiveWindow(form);
+        ui::DBGrid* grid = form->ProgramGrid;
+        grid->setFocus();
+        const QModelIndex heading = grid->model()->index(1, 3);
+        grid->setCurrentIndex(heading);
+        grid->edit(heading);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editing = editor && grid->viewport()->isAncestorOf(editor);
+        if (editor) {
+            editor->selectAll();
+            QTest::keyClicks(editor, "Op.");
+        }
+        form->close();
+    });
+    QVERIFY(editing);
+    QCOMPARE(queryColumn(run.shop.settings(), "SELECT heading FROM grid1 ORDER BY counter").value(1),
+             QVariant("Op."));
 }
 
 QTEST_MAIN(TestSettingsWindow)
