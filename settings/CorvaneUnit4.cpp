@@ -87,7 +87,7 @@ void PictureArea::paintEvent(QPaintEvent*)
 // ---- the window ----
 
 TForm4::TForm4(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       m_dm(dataModule), m_state(state)
 {
