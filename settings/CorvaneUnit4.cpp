@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -45,6 +46,7 @@ PictureArea::PictureArea(QWidget* parent) : QWidget(parent)
 void PictureArea::setPicture(const QImage& picture)
 {
     m_picture = picture;
+    m_scaled = QPixmap();
     update();
 }
 
@@ -79,9 +81,16 @@ void PictureArea::paintEvent(QPaintEvent*)
 {
     const QRect target = drawnRect();
     if (target.isEmpty()) return;
+    // Scaled once per size, not on every paint: a camera picture is large.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(target.size()) * ratio).toSize();
+    if (m_scaled.size() != pixels) {
+        m_scaled = QPixmap::fromImage(
+            m_picture.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_scaled.setDevicePixelRatio(ratio);
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, m_picture);
+    painter.drawPixmap(target.topLeft(), m_scaled);
 }
 
 // ---- the window ----

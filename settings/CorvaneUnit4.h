@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPixmap>
 #include <QStringList>
 
 class QPushButton;
@@ -36,6 +37,7 @@ protected:
 
 private:
     QImage m_picture;
+    QPixmap m_scaled; // the picture at its drawn size
 };
 
 // The Image window: one picture file at a time, either the picture of the current tool
