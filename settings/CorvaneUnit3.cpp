@@ -149,6 +149,12 @@ TForm3::TForm3(TDataModule1& dataModule, CorvaneTypes& state, TForm1* mainWindow
     connect(PictureBrowseButton, &QToolButton::clicked, this, &TForm3::PictureBrowseClick);
 }
 
+TForm3::~TForm3()
+{
+    // The focus moves while the widgets go; this window no longer follows it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
 ui::DBGrid* TForm3::makeGrid(DataSource* source, const QString& name,
                              const QString& accessibleName)
 {

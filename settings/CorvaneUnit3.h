@@ -36,6 +36,7 @@ class TForm3 : public QDialog
     Q_OBJECT
 public:
     TForm3(TDataModule1& dataModule, CorvaneTypes& state, TForm1* mainWindow);
+    ~TForm3() override;
 
     QPushButton* CloseButton = nullptr;
     QLabel* Heading = nullptr;
