@@ -127,8 +127,12 @@ int DatasetModel::columnCount(const QModelIndex& parent) const
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || !m_dataset || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
+    if (!index.isValid() || !m_dataset) return {};
+    if (role == Qt::TextAlignmentRole) {
+        const Qt::Alignment alignment = m_columns.value(index.column()).alignment;
+        return alignment ? QVariant(int(alignment)) : QVariant();
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     const int f = fieldOfColumn(index.column());
     if (f < 0) return {};
     try {
@@ -173,8 +177,10 @@ Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal) {
-        if (role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
-            return m_columns[section].title;
+        if (section < 0 || section >= m_columns.size()) return {};
+        if (role == Qt::DisplayRole) return m_columns[section].title;
+        if (role == Qt::TextAlignmentRole && m_columns[section].titleAlignment)
+            return int(m_columns[section].titleAlignment);
         return {};
     }
     if (role != Qt::DisplayRole || !m_dataset || section != m_dataset->currentDisplayRow())

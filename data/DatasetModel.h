@@ -19,6 +19,9 @@ struct GridColumn
     bool visible = true;
     bool readOnly = false;
     QStringList pickList;
+    // Alignment of the cell text and of the title; none given: the grid's own.
+    Qt::Alignment alignment = {};
+    Qt::Alignment titleAlignment = {};
 };
 
 // A table model over a view: one row per display row of the view (an unsaved new row

@@ -30,9 +30,15 @@ struct DemoOptions
 };
 
 // Fills the databases in `dir` (made by createDatabases when missing) with a believable machine
-// shop and a tool library of about 150 tools. `progress` gets 0..100.
+// shop and a tool library of about 150 tools, and draws the picture files the shop names
+// (writeDemoPictures). `progress` gets 0..100.
 void fillDemo(const QString& dir, const DemoOptions& options,
               const std::function<void(int percent)>& progress = {});
+
+// Draws a JPEG picture in `dir` for each bare picture name that the tool lists, the tools and
+// the library tools of the databases there use and that has no file yet, at most 400 of them:
+// parts, set-ups ("..._SETUP") and tools. Returns the number of files written.
+int writeDemoPictures(const QString& dir);
 
 // What is missing from or wrong in a file's schema, one line per problem; empty when the file
 // holds every table, field and index of the database it is named after.

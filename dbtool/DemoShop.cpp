@@ -1731,6 +1731,7 @@ void fillDemo(const QString& dir, const DemoOptions& options,
         if (db.value(QStringLiteral("SELECT count(*) FROM tools")).toLongLong() == 0)
             inTransaction(db, [&] { writeLibrary(db, options.seed); });
     }
+    writeDemoPictures(dir);
     if (progress) progress(100);
 }
 

@@ -13,6 +13,8 @@
 #include "reports/ToolRequirements.h"
 #include "reports/ReportComponent.h"
 #include "settings/CorvaneUnit3.h"
+#include "settings/CorvaneUnit4.h"
+#include "settings/CorvaneUnit8.h"
 #include "tools/CorvaneDragDrop.h"
 #include "ui/DBGrid.h"
 #include "ui/DBMemo.h"
@@ -314,7 +316,7 @@ void TForm1::buildToolBar()
     ToolBar1->addWidget(Edit1);
     ToolBar1->addSeparator();
 
-    add(QStringLiteral("pictures"), QStringLiteral("Display Pictures"));
+    QToolButton* pictures = add(QStringLiteral("pictures"), QStringLiteral("Display Pictures"));
     QToolButton* calculate =
         add(QStringLiteral("calculate"), QStringLiteral("Calculate Required"));
 
@@ -326,6 +328,9 @@ void TForm1::buildToolBar()
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::search);
     connect(calculate, &QToolButton::clicked, this,
             [this] { command([this] { requirements::calculateRequired(m_dm); }); });
+    connect(pictures, &QToolButton::clicked, this, [this] {
+        if (Form4) command([this] { Form4->displayPictures(); });
+    });
 }
 
 QWidget* TForm1::buildCaptionStrip()
@@ -419,6 +424,15 @@ QWidget* TForm1::buildGrids()
 
     connect(Grid1, &ui::DBGrid::touched, this, [this] { m_state.programGridTouched = true; });
     connect(Grid2, &ui::DBGrid::touched, this, [this] { m_state.toolGridTouched = true; });
+    // A click on a cell of the picture list or of the setup data opens the Picture Files window,
+    // once the click is over; the column is known by its field, wherever the layout put it.
+    connect(Grid1, &ui::DBGrid::cellClicked, this, [this](int row, int column) {
+        if (!Form8 || row < 0 || column < 0) return;
+        const QString field = Grid1->datasetModel()->columns().value(column).fieldName;
+        if (TForm8::modeForField(field) == 0) return;
+        QMetaObject::invokeMethod(
+            this, [this, field] { Form8->openForField(field); }, Qt::QueuedConnection);
+    });
     connect(Grid2, &ui::DBGrid::cellClicked, this,
             [this] { command([this] { Sequence.gridCellClicked(); }); });
     Grid2->confirmDelete = [this] {
@@ -473,7 +487,8 @@ QWidget* TForm1::buildBottomBar()
     QToolButton* copyTool = add(QStringLiteral("copy-tool"), QStringLiteral("Copy Tool"));
     QToolButton* pasteTool = add(QStringLiteral("paste-tool"), QStringLiteral("Paste Tool"));
     QToolButton* cutTool = add(QStringLiteral("cut-tool"), QStringLiteral("Cut Tool"));
-    add(QStringLiteral("tool-picture"), QStringLiteral("Show Tool Picture"));
+    QToolButton* toolPicture =
+        add(QStringLiteral("tool-picture"), QStringLiteral("Show Tool Picture"));
     QToolButton* library = add(QStringLiteral("tool-library"), QStringLiteral("Tool Library"));
     QToolButton* renumber = add(QStringLiteral("renumber"), QStringLiteral("Renumber Tools"));
     buttonRow->addStretch(1);
@@ -496,6 +511,9 @@ QWidget* TForm1::buildBottomBar()
         command([this] {
             Clipboard.cut([this] { return ui::askOkCancel(this, QStringLiteral("Delete Tool?")); });
         });
+    });
+    connect(toolPicture, &QToolButton::clicked, this, [this] {
+        if (Form4) command([this] { Form4->showToolPicture(); });
     });
     connect(library, &QToolButton::clicked, this, &TForm1::showToolLibrary);
     connect(renumber, &QToolButton::clicked, this,

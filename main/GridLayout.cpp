@@ -102,7 +102,9 @@ void GridLayout::applyLayout(ui::DBGrid& grid, Dataset& layout, int firstBindabl
 
 void GridLayout::rebuildPickLists()
 {
-    m_picklist.refresh();
+    // A row whose save failed stays pending in the Settings window; the rows are then read
+    // where they stand, without moving the cursor off it.
+    if (!m_picklist.isEditing()) m_picklist.refresh();
     for (ui::DBGrid* grid : {&m_programGrid, &m_toolGrid})
         for (GridColumn& column : grid->datasetModel()->columns())
             column.pickList.clear();
@@ -113,18 +115,29 @@ void GridLayout::rebuildPickLists()
 void GridLayout::fillPickLists(ui::DBGrid& grid)
 {
     QVector<GridColumn>& columns = grid.datasetModel()->columns();
-    m_picklist.first();
-    while (!m_picklist.eof()) {
-        const QString field =
-            capitals(m_picklist.fieldByName(QStringLiteral("fieldname")).asString());
-        const QString item = m_picklist.fieldByName(QStringLiteral("item")).asString();
+    const int fieldname = m_picklist.fieldIndex(QStringLiteral("fieldname"));
+    const int item = m_picklist.fieldIndex(QStringLiteral("item"));
+    if (fieldname < 0 || item < 0) {
+        // The missing field's own error.
+        m_picklist.fieldByName(QStringLiteral("fieldname"));
+        m_picklist.fieldByName(QStringLiteral("item"));
+    }
+    const int newRow =
+        m_picklist.state() == Dataset::State::Insert ? m_picklist.currentDisplayRow() : -1;
+    const int rows = m_picklist.displayCount();
+    for (int row = 0; row < rows; ++row) {
+        if (row == newRow) continue; // not stored
+        const QString field = capitals(
+            convert::toText(m_picklist.displayValue(row, fieldname),
+                            m_picklist.fieldInfo(fieldname).kind));
+        const QString text =
+            convert::toText(m_picklist.displayValue(row, item), m_picklist.fieldInfo(item).kind);
         for (GridColumn& column : columns) {
             if (column.fieldName == field) {
-                column.pickList.append(item);
+                column.pickList.append(text);
                 break;
             }
         }
-        m_picklist.next();
     }
 }
 

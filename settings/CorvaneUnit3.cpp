@@ -1,11 +1,406 @@
 #include "settings/CorvaneUnit3.h"
 
+#include "data/Config.h"
+#include "data/CorvaneDataModule1.h"
+#include "data/CorvaneTypes.h"
+#include "data/DataError.h"
+#include "data/DatasetModel.h"
+#include "data/Schema.h"
+#include "main/CorvaneUnit1.h"
+#include "ui/DBGrid.h"
+#include "ui/FileDialog.h"
+#include "ui/Guard.h"
+#include "ui/Icons.h"
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 namespace corvane {
 
-TForm3::TForm3(TDataModule1&, CorvaneTypes&, QWidget* parent) : QDialog(parent)
+namespace {
+
+constexpr int TopBarHeight = 41;
+constexpr int BottomBarHeight = 25;
+const QSize InitialClientSize(401, 284);
+const QColor GridBackground(255, 251, 247);
+const QColor HeadingRed(200, 0, 0);
+constexpr Qt::Alignment Centred = Qt::AlignCenter;
+
+// The field names a program-grid or tool-grid layout row may name: those of the open view, or
+// the designed ones when the tool-list database did not open.
+QStringList fieldChoices(const Dataset& view, const schema::TableDef& table)
+{
+    return view.isOpen() ? view.fieldNames() : table.fieldNames();
+}
+
+// Whether `widget` is `ancestor` or lies inside it, drop-down lists of its editors included.
+bool isWithin(const QWidget* widget, const QWidget* ancestor)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (w == ancestor) return true;
+    return false;
+}
+
+// A column at least `width` wide, and wide enough for its whole title.
+int titleWidth(const ui::DBGrid* grid, const QString& title, int width)
+{
+    const QFontMetrics metrics(grid->horizontalHeader()->font());
+    return std::max(width, metrics.horizontalAdvance(title) + 14);
+}
+
+} // namespace
+
+const QString TForm3::DatabaseFilter = QStringLiteral("MSAccess Database (*.mdb)|*.mdb");
+
+TForm3::TForm3(TDataModule1& dataModule, CorvaneTypes& state, TForm1* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_dm(dataModule), m_state(state), m_main(mainWindow)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Settings"));
+    setModal(true);
+    setSizeGripEnabled(true);
+
+    // The bar with "&Close" and the heading.
+    auto* topBar = new QWidget(this);
+    topBar->setObjectName(QStringLiteral("TopBar"));
+    topBar->setFixedHeight(TopBarHeight);
+    auto* topRow = new QHBoxLayout(topBar);
+    topRow->setContentsMargins(6, 4, 6, 4);
+    topRow->setSpacing(16);
+    CloseButton =
+        new QPushButton(ui::icon(QStringLiteral("close")), QStringLiteral("&Close"), topBar);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setAutoDefault(false);
+    Heading = new QLabel(QStringLiteral("Corvane Settings"), topBar);
+    Heading->setObjectName(QStringLiteral("Heading"));
+    QFont headingFont = Heading->font();
+    headingFont.setPointSize(14);
+    headingFont.setBold(true);
+    Heading->setFont(headingFont);
+    QPalette headingPalette = Heading->palette();
+    headingPalette.setColor(QPalette::WindowText, HeadingRed);
+    Heading->setPalette(headingPalette);
+    topRow->addWidget(CloseButton);
+    topRow->addWidget(Heading, 1);
+
+    // The four pages.
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    ProgramGrid = makeGrid(&mainWindow->DataSource3, QStringLiteral("ProgramGrid"),
+                           QStringLiteral("Program grid layout"));
+    ToolsGrid = makeGrid(&mainWindow->DataSource4, QStringLiteral("ToolsGrid"),
+                         QStringLiteral("Tools grid layout"));
+    PickListGrid = makeGrid(&mainWindow->DataSource5, QStringLiteral("PickListGrid"),
+                            QStringLiteral("Pick list"));
+    PageControl1->addTab(ProgramGrid, QStringLiteral("Program Grid"));
+    PageControl1->addTab(ToolsGrid, QStringLiteral("Tools Grid"));
+    PageControl1->addTab(buildDatabasePage(), QStringLiteral("Database"));
+    PageControl1->addTab(PickListGrid, QStringLiteral("Pick List"));
+
+    auto* bottomBar = new QWidget(this);
+    bottomBar->setObjectName(QStringLiteral("BottomBar"));
+    bottomBar->setFixedHeight(BottomBarHeight);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(topBar);
+    column->addWidget(PageControl1, 1);
+    column->addWidget(bottomBar);
+    resize(InitialClientSize);
+
+    // Creation.
+    PageControl1->setCurrentIndex(0);
+    DatabaseFileEdit->setText(m_state.databaseFile);
+    QDir working = QDir::current();
+    working.setNameFilters({QStringLiteral("*.qr2")});
+    m_reportTemplates = working.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    ReportTemplateBox->addItems(m_reportTemplates);
+    ReportTemplateBox->setEditText(m_state.reportFile);
+    setUpLayoutGrid(ProgramGrid, fieldChoices(m_dm.Table1, schema::programsTable()));
+    setUpLayoutGrid(ToolsGrid, fieldChoices(m_dm.Table2, schema::tool8Table()));
+    setUpPickListGrid();
+
+    // A click or a key press in the Pick List grid marks the pick lists for rebuilding.
+    connect(PickListGrid, &ui::DBGrid::touched, this, [this] { m_state.pickListTouched = true; });
+    PickListGrid->confirmDelete = [this] {
+        return ui::askOkCancel(this, QStringLiteral("Delete record?"));
+    };
+    connect(qApp, &QApplication::focusChanged, this, &TForm3::focusChanged);
+    connect(CloseButton, &QPushButton::clicked, this, &TForm3::CloseButtonClick);
+    connect(DatabaseBrowseButton, &QToolButton::clicked, this, &TForm3::DatabaseBrowseClick);
+    connect(PictureBrowseButton, &QToolButton::clicked, this, &TForm3::PictureBrowseClick);
+}
+
+TForm3::~TForm3()
+{
+    // The focus moves while the widgets go; this window no longer follows it.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
+
+ui::DBGrid* TForm3::makeGrid(DataSource* source, const QString& name,
+                             const QString& accessibleName)
+{
+    auto* grid = new ui::DBGrid(source, this);
+    grid->setObjectName(name);
+    grid->setAccessibleName(accessibleName);
+    QPalette palette = grid->palette();
+    palette.setColor(QPalette::Base, GridBackground);
+    palette.setColor(QPalette::AlternateBase, GridBackground);
+    palette.setColor(QPalette::Text, Qt::black);
+    grid->setPalette(palette);
+    grid->horizontalHeader()->setMinimumSectionSize(8);
+    return grid;
+}
+
+QWidget* TForm3::buildDatabasePage()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("DatabasePage"));
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(8, 12, 8, 8);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(10);
+
+    const auto label = [&](const QString& text, const QString& name, int row) {
+        auto* l = new QLabel(text, page);
+        l->setObjectName(name);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(l, row, 0);
+        return l;
+    };
+    const auto browseButton = [&](const QString& name, const QString& hint, int row) {
+        auto* b = new QToolButton(page);
+        b->setObjectName(name);
+        b->setIcon(ui::icon(QStringLiteral("open-folder")));
+        b->setIconSize(QSize(18, 18));
+        b->setToolTip(hint);
+        b->setAccessibleName(hint);
+        grid->addWidget(b, row, 2);
+        return b;
+    };
+
+    QLabel* databaseLabel = label(QStringLiteral("Database File:"), QStringLiteral("Label1"), 0);
+    DatabaseFileEdit = new QLineEdit(page);
+    DatabaseFileEdit->setObjectName(QStringLiteral("DatabaseFileEdit"));
+    DatabaseFileEdit->setAccessibleName(QStringLiteral("Database File"));
+    databaseLabel->setBuddy(DatabaseFileEdit);
+    grid->addWidget(DatabaseFileEdit, 0, 1);
+    DatabaseBrowseButton = browseButton(QStringLiteral("DatabaseBrowseButton"),
+                                        QStringLiteral("Choose the database file"), 0);
+
+    QLabel* reportLabel = label(QStringLiteral("Report Template:"), QStringLiteral("Label2"), 1);
+    ReportTemplateBox = new QComboBox(page);
+    ReportTemplateBox->setObjectName(QStringLiteral("ReportTemplateBox"));
+    ReportTemplateBox->setAccessibleName(QStringLiteral("Report Template"));
+    ReportTemplateBox->setEditable(true);
+    ReportTemplateBox->setInsertPolicy(QComboBox::NoInsert);
+    ReportTemplateBox->setMaxVisibleItems(4);
+    reportLabel->setBuddy(ReportTemplateBox);
+    grid->addWidget(ReportTemplateBox, 1, 1);
+
+    QLabel* pictureLabel = label(QStringLiteral("Picture Path:"), QStringLiteral("Label3"), 2);
+    PicturePathEdit = new QLineEdit(page);
+    PicturePathEdit->setObjectName(QStringLiteral("PicturePathEdit"));
+    PicturePathEdit->setAccessibleName(QStringLiteral("Picture Path"));
+    pictureLabel->setBuddy(PicturePathEdit);
+    grid->addWidget(PicturePathEdit, 2, 1);
+    PictureBrowseButton = browseButton(QStringLiteral("PictureBrowseButton"),
+                                       QStringLiteral("Choose the picture folder"), 2);
+
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(3, 1);
+    return page;
+}
+
+void TForm3::setUpLayoutGrid(ui::DBGrid* grid, const QStringList& fieldChoices)
+{
+    DatasetModel& model = *grid->datasetModel();
+    const auto column = [grid](const QString& field, const QString& title, int width,
+                               const QStringList& picks = {}) {
+        GridColumn c;
+        c.fieldName = field;
+        c.title = title;
+        c.width = titleWidth(grid, title, width);
+        c.pickList = picks;
+        c.titleAlignment = Centred;
+        return c;
+    };
+    GridColumn key = column(QStringLiteral("counter"), QStringLiteral("counter"), 64);
+    key.visible = false;
+    GridColumn number = column(QStringLiteral("column"), QStringLiteral("Column"), 40);
+    number.readOnly = true;
+    number.alignment = Centred;
+    model.setColumns({key, number, column(QStringLiteral("width"), QStringLiteral("Width"), 30),
+                      column(QStringLiteral("heading"), QStringLiteral("Heading"), 64),
+                      column(QStringLiteral("field"), QStringLiteral("Data Field"), 110,
+                             fieldChoices),
+                      column(QStringLiteral("read_only"), QStringLiteral("Read Only"), 55,
+                             {QStringLiteral("False"), QStringLiteral("True")})});
+    grid->applyColumns();
+}
+
+void TForm3::setUpPickListGrid()
+{
+    GridColumn key{QStringLiteral("ID"), QStringLiteral("ID"), 64, false, false, {}};
+    GridColumn field{QStringLiteral("fieldname"), QStringLiteral("fieldname"), 100, true, false,
+                     schema::pickListFields()};
+    GridColumn item{QStringLiteral("item"), QStringLiteral("item"), 250, true, false, {}};
+    PickListGrid->datasetModel()->setColumns({key, field, item});
+    PickListGrid->applyColumns();
+}
+
+QString TForm3::normalPicturePath(const QString& text)
+{
+    if (text.isEmpty() || text.endsWith(QLatin1Char('/')) || text.endsWith(QLatin1Char('\\')))
+        return text;
+    return text + QLatin1Char('/');
+}
+
+void TForm3::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        FormActivate();
+        // Centred over the main window the first time; afterwards where the user left it.
+        if (!m_centred && m_main) {
+            m_centred = true;
+            QRect frame = frameGeometry();
+            frame.moveCenter(m_main->frameGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm3::FormActivate()
+{
+    DatabaseFileEdit->setText(m_state.databaseFile);
+    PicturePathEdit->setText(m_state.picturePath);
+    // The list as read at creation; the box keeps the text the user left in it.
+    const QString text = ReportTemplateBox->currentText();
+    ReportTemplateBox->clear();
+    ReportTemplateBox->addItems(m_reportTemplates);
+    ReportTemplateBox->setEditText(text);
+}
+
+void TForm3::DatabaseBrowseClick()
+{
+    const QString path = ui::chooseFile(this, QStringLiteral("Database File"), DatabaseFilter,
+                                        QFileInfo(DatabaseFileEdit->text()).absolutePath());
+    if (!path.isEmpty()) DatabaseFileEdit->setText(path);
+}
+
+void TForm3::PictureBrowseClick()
+{
+    QString start = PicturePathEdit->text();
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    const QString path = ui::chooseFolder(this, QStringLiteral("Picture Path"), start);
+    if (!path.isEmpty()) PicturePathEdit->setText(path);
+}
+
+void TForm3::focusChanged(QWidget*, QWidget* now)
+{
+    // Leaving the Pick List grid for another control drops a new row nothing was typed into.
+    // (Focus passes through no widget at all when the grid's page is hidden or the program
+    // loses the focus; only where it lands counts.)
+    if (!now) return;
+    if (isWithin(now, PickListGrid)) {
+        m_pickListFocused = true;
+        return;
+    }
+    if (!m_pickListFocused) return;
+    m_pickListFocused = false;
+    TableView& picklist = m_main->DAOTable1;
+    if (picklist.state() == Dataset::State::Insert && !picklist.isModified())
+        ui::guarded(this, [&] { picklist.cancel(); });
+}
+
+void TForm3::showAgain()
+{
+    setModal(true);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm3::CloseButtonClick()
+{
+    hide();
+    if (m_state.programGridTouched) m_main->applyProgramGridLayout();
+    if (m_state.toolGridTouched) m_main->applyToolGridLayout();
+    if (m_state.pickListTouched) {
+        bool committed = true;
+        try {
+            m_main->DAOTable1.post();
+        } catch (const DataError& e) {
+            committed = false;
+            ui::showMessage(this, e.message());
+        } catch (const Abort&) {
+            committed = false;
+        }
+        m_main->rebuildPickLists();
+        if (!committed) {
+            showAgain();
+            return;
+        }
+    }
+    m_state.programGridTouched = false;
+    m_state.toolGridTouched = false;
+    m_state.pickListTouched = false;
+
+    const Config config(m_state.programFolder);
+    const auto written = [&](bool ok) {
+        if (!ok) {
+            ui::showMessage(this, QStringLiteral("Unable to write to %1").arg(config.filePath()));
+            showAgain();
+        }
+        return ok;
+    };
+    const QString database = DatabaseFileEdit->text();
+    if (!written(config.setDatabaseFile(database.isEmpty() ? Config::DefaultDatabaseFile
+                                                           : database)))
+        return;
+    const QString report = ReportTemplateBox->currentText();
+    if (!written(config.setReportFile(report.isEmpty() ? Config::DefaultReportFile : report)))
+        return;
+    m_state.picturePath = normalPicturePath(PicturePathEdit->text());
+    if (!written(config.setPicturePath(m_state.picturePath))) return;
+
+    done(QDialog::Accepted);
+}
+
+void TForm3::done(int result)
+{
+    // What a cell editor of a layout grid still holds belongs to its row.
+    ProgramGrid->commitEdit();
+    ToolsGrid->commitEdit();
+    for (TableView* layout : {&m_main->Table3, &m_main->Table4}) {
+        try {
+            layout->post();
+        } catch (const DataError& e) {
+            ui::showMessage(this, e.message());
+        } catch (const Abort&) {
+        }
+    }
+    QDialog::done(result);
 }
 
 } // namespace corvane

@@ -1,18 +1,94 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QWidget;
 
 namespace corvane {
 
 class TDataModule1;
+class TForm1;
 struct CorvaneTypes;
 
-// The Settings window: the grid layouts, the pick lists and the configured files.
+namespace ui {
+class DBGrid;
+}
+
+// The Settings window: the column layouts of the two main grids (grid1, grid2), the pick-list
+// entries (picklist) and three values of the configuration file, the tool-list database, the
+// report template and the picture folder. It edits the settings tables through the main
+// window's views, so rows typed here are stored as the grids post them.
+//
+// "&Close" hides the window, lays out again the main grids that were clicked or typed in since
+// the last Close, commits the pick list and rebuilds the main grids' pick lists when its grid
+// was clicked or typed in, clears the three touch flags and writes the three values to
+// corvane.ini; the new picture folder takes effect at once, the others at the next start.
+// However the window closes, pending rows of grid1 and grid2 are stored.
 class TForm3 : public QDialog
 {
     Q_OBJECT
 public:
-    TForm3(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent = nullptr);
+    TForm3(TDataModule1& dataModule, CorvaneTypes& state, TForm1* mainWindow);
+    ~TForm3() override;
+
+    QPushButton* CloseButton = nullptr;
+    QLabel* Heading = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    ui::DBGrid* ProgramGrid = nullptr; // grid1
+    ui::DBGrid* ToolsGrid = nullptr;   // grid2
+    ui::DBGrid* PickListGrid = nullptr;
+    QLineEdit* DatabaseFileEdit = nullptr;
+    QToolButton* DatabaseBrowseButton = nullptr;
+    QComboBox* ReportTemplateBox = nullptr;
+    QLineEdit* PicturePathEdit = nullptr;
+    QToolButton* PictureBrowseButton = nullptr;
+
+    // The "*.qr2" files of the working directory when the window was made, sorted by name.
+    const QStringList& reportTemplates() const { return m_reportTemplates; }
+
+    // The handlers of the three buttons.
+    void CloseButtonClick();
+    void DatabaseBrowseClick();
+    void PictureBrowseClick();
+
+    // A picture folder as it is stored: one '/' appended unless it is empty or already ends in
+    // '/' or '\'.
+    static QString normalPicturePath(const QString& text);
+
+    // The filter of the database file browser, in the bar form of the file dialogs.
+    static const QString DatabaseFilter;
+
+public slots:
+    // The closing step, however the window closes: pending rows of grid1 and grid2 are stored.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildDatabasePage();
+    ui::DBGrid* makeGrid(class DataSource* source, const QString& name,
+                         const QString& accessibleName);
+    void setUpLayoutGrid(ui::DBGrid* grid, const QStringList& fieldChoices);
+    void setUpPickListGrid();
+    void FormActivate();
+    void focusChanged(QWidget* old, QWidget* now);
+    // After a failed Close step: the window comes back so the program stays usable.
+    void showAgain();
+
+    TDataModule1& m_dm;
+    CorvaneTypes& m_state;
+    TForm1* m_main;
+    QStringList m_reportTemplates;
+    bool m_centred = false;
+    bool m_pickListFocused = false; // the focus was last in the Pick List grid
 };
 
 } // namespace corvane

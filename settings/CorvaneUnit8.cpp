@@ -1,11 +1,152 @@
 #include "settings/CorvaneUnit8.h"
 
+#include "data/CorvaneDataModule1.h"
+#include "data/CorvaneTypes.h"
+#include "data/DataError.h"
+#include "ui/DBMemo.h"
+#include "ui/FileDialog.h"
+#include "ui/Icons.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
 namespace corvane {
 
-TForm8::TForm8(TDataModule1&, CorvaneTypes&, QWidget* parent) : QDialog(parent)
+namespace {
+
+constexpr int ButtonBarHeight = 37;
+const QSize InitialClientSize(274, 120);
+const QString PictureField = QStringLiteral("P_PICTURE");
+const QString SetupField = QStringLiteral("P_SET_DATA");
+
+} // namespace
+
+const QString TForm8::PictureFilter =
+    QStringLiteral("Picture Files (*.bmp,*.jpg,*.png)|*.bmp;*.jpg;*.jpeg;*.png");
+
+TForm8::TForm8(TDataModule1& dataModule, CorvaneTypes&, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_dm(dataModule)
 {
     setObjectName(QStringLiteral("Form8"));
     setWindowTitle(QStringLiteral("Picture Files"));
+    setModal(true);
+    setSizeGripEnabled(true);
+
+    DBMemo1 = new ui::DBMemo(&m_dm.DataSource1, QString(), this);
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setAccessibleName(QStringLiteral("Picture files"));
+    DBMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    DBMemo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    DBMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    ButtonBar = new QWidget(this);
+    ButtonBar->setObjectName(QStringLiteral("ButtonBar"));
+    ButtonBar->setFixedHeight(ButtonBarHeight);
+    auto* row = new QHBoxLayout(ButtonBar);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(6);
+    FindFileButton = new QPushButton(ui::icon(QStringLiteral("open-folder")),
+                                     QStringLiteral("Find File"), ButtonBar);
+    FindFileButton->setObjectName(QStringLiteral("FindFileButton"));
+    FindFileButton->setAutoDefault(false);
+    CloseButton =
+        new QPushButton(ui::icon(QStringLiteral("close")), QStringLiteral("&Close"), ButtonBar);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setAutoDefault(false);
+    row->addWidget(FindFileButton);
+    row->addWidget(CloseButton);
+    row->addStretch(1);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(DBMemo1, 1);
+    column->addWidget(ButtonBar);
+    resize(InitialClientSize);
+
+    connect(DBMemo1, &ui::DBMemo::edited, this, [this] { MemoChanged = true; });
+    connect(FindFileButton, &QPushButton::clicked, this, &TForm8::FindFileClick);
+    connect(CloseButton, &QPushButton::clicked, this, &TForm8::CloseClick);
+}
+
+int TForm8::modeForField(const QString& fieldName)
+{
+    if (fieldName.compare(PictureField, Qt::CaseInsensitive) == 0) return PictureList;
+    if (fieldName.compare(SetupField, Qt::CaseInsensitive) == 0) return SetupData;
+    return 0;
+}
+
+int TForm8::openForField(const QString& fieldName)
+{
+    const int mode = modeForField(fieldName);
+    if (mode == 0) return -1;
+    PictureFilesMode = mode;
+    return exec();
+}
+
+void TForm8::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) {
+        FormActivate();
+        if (QScreen* screen = parentWidget() ? parentWidget()->screen()
+                                             : QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm8::FormActivate()
+{
+    const bool pictures = PictureFilesMode != SetupData;
+    DBMemo1->setDataField(pictures ? PictureField : SetupField);
+    setWindowTitle(pictures ? QStringLiteral("Picture Files") : QStringLiteral("Setup Data"));
+    DBMemo1->setAccessibleName(pictures ? QStringLiteral("Picture files")
+                                        : QStringLiteral("Setup data"));
+    MemoChanged = false;
+    FindFileButton->setVisible(pictures);
+    DBMemo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm8::FindFileClick()
+{
+    const QString path = ui::chooseFile(this, QStringLiteral("Find File"), PictureFilter,
+                                        m_lastFolder);
+    if (path.isEmpty()) return;
+    m_lastFolder = QFileInfo(path).absolutePath();
+
+    QTextCursor cursor = DBMemo1->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    DBMemo1->setTextCursor(cursor);
+    // The memo keeps line ends as LF and stores them as CR LF; the clipboard gets them as the
+    // field stores them.
+    if (!cursor.atBlockStart()) DBMemo1->insertPlainText(QStringLiteral("\n"));
+    QGuiApplication::clipboard()->setText(path + QStringLiteral("\r\n"));
+    DBMemo1->insertPlainText(path + QLatin1Char('\n'));
+}
+
+void TForm8::CloseClick()
+{
+    if (MemoChanged) {
+        try {
+            m_dm.Table1.post();
+        } catch (const DataError&) {
+        } catch (const Abort&) {
+        }
+    }
+    MemoChanged = false;
+    accept();
 }
 
 } // namespace corvane

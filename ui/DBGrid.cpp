@@ -5,6 +5,7 @@
 #include "data/Dataset.h"
 #include "ui/Guard.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -104,6 +105,18 @@ void DBGrid::applyColumns()
         if (cols[c].visible) setColumnWidth(c, cols[c].width);
     }
     static_cast<ColumnTitleHeader*>(horizontalHeader())->remeasure();
+}
+
+void DBGrid::commitEdit()
+{
+    if (state() != QAbstractItemView::EditingState) return;
+    // The editor is the viewport's child that holds the focus (or holds what does).
+    QWidget* editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != viewport())
+        editor = editor->parentWidget();
+    if (!editor) return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void DBGrid::followCursor(int row)

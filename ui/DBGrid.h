@@ -28,6 +28,9 @@ public:
     // Puts the model's columns into the view: widths and shown or hidden.
     void applyColumns();
 
+    // Writes what an open cell editor holds into the row, as leaving the cell would.
+    void commitEdit();
+
     // Asked before Ctrl+Delete deletes; without it the row is deleted at once.
     std::function<bool()> confirmDelete;
 

@@ -377,6 +377,84 @@ void drawApp(QPainter& p)
     endMill(p, 5, 3.5, 20.5, 4.6, QColor(0x6e, 0x10, 0x10));
 }
 
+// A red cross in a round badge: closes a window.
+void drawClose(QPainter& p)
+{
+    p.setPen(pen(QColor(0x8e, 0x1b, 0x1b)));
+    p.setBrush(Red);
+    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+    p.setPen(pen(Qt::white, 2.2));
+    p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
+    p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5));
+}
+
+// An open folder: chooses a file or a folder.
+void drawOpenFolder(QPainter& p)
+{
+    p.setPen(pen(Ink));
+    p.setBrush(QColor(0xe0, 0x8e, 0x0b));
+    QPainterPath back;
+    back.moveTo(2.5, 19.5);
+    back.lineTo(2.5, 5.5);
+    back.lineTo(8.5, 5.5);
+    back.lineTo(10.5, 7.5);
+    back.lineTo(18.5, 7.5);
+    back.lineTo(18.5, 19.5);
+    back.closeSubpath();
+    p.drawPath(back);
+    p.setBrush(Paper);
+    p.drawRect(QRectF(5.5, 9.5, 11, 6));
+    p.setBrush(Amber);
+    QPainterPath front;
+    front.moveTo(2.5, 19.5);
+    front.lineTo(6.5, 11.5);
+    front.lineTo(22.5, 11.5);
+    front.lineTo(18.5, 19.5);
+    front.closeSubpath();
+    p.drawPath(front);
+}
+
+// A green check mark: confirms.
+void drawOk(QPainter& p)
+{
+    p.setPen(pen(Green, 3.2));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath tick;
+    tick.moveTo(4.5, 12.5);
+    tick.lineTo(9.5, 17.5);
+    tick.lineTo(19.5, 6.5);
+    p.drawPath(tick);
+}
+
+void arrow(QPainter& p, bool left)
+{
+    QPainterPath path;
+    const qreal tip = left ? 3.5 : 20.5;
+    const qreal base = left ? 11.5 : 12.5;
+    const qreal tail = left ? 20.5 : 3.5;
+    path.moveTo(tip, 12);
+    path.lineTo(base, 4);
+    path.lineTo(base, 8.5);
+    path.lineTo(tail, 8.5);
+    path.lineTo(tail, 15.5);
+    path.lineTo(base, 15.5);
+    path.lineTo(base, 20);
+    path.closeSubpath();
+    p.setPen(pen(QColor(0x1d, 0x4f, 0x85)));
+    p.setBrush(Blue);
+    p.drawPath(path);
+}
+
+void drawPrevious(QPainter& p)
+{
+    arrow(p, true);
+}
+
+void drawNext(QPainter& p)
+{
+    arrow(p, false);
+}
+
 using DrawFunction = void (*)(QPainter&);
 
 struct Entry
@@ -393,6 +471,9 @@ const Entry Entries[] = {
     {"paste-tool", drawPasteTool},     {"cut-tool", drawCutTool},
     {"tool-picture", drawToolPicture}, {"tool-library", drawToolLibrary},
     {"renumber", drawRenumber},        {"app", drawApp},
+    {"close", drawClose},              {"open-folder", drawOpenFolder},
+    {"ok", drawOk},                    {"previous", drawPrevious},
+    {"next", drawNext},
 };
 
 // Paints one icon at exactly the size asked for; disabled icons are grey and faded.

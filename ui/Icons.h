@@ -15,6 +15,9 @@
 //   "copy-tool", "paste-tool", "cut-tool", "tool-picture",
 //   "tool-library", "renumber"                                       tool commands
 //   "app"                                                            the application
+//   "close", "open-folder", "ok", "previous", "next"                 window buttons: close,
+//                                                                    browse, OK, step back
+//                                                                    and forth
 namespace corvane::ui {
 
 // The icon of that name; a null QIcon for an unknown name.

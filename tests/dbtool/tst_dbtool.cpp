@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMap>
 #include <QSet>
 #include <QSqlDatabase>
@@ -117,6 +118,7 @@ private slots:
     void demoSpreadsGivenToolCount_data();
     void demoSpreadsGivenToolCount();
     void demoRefusesFilledDatabase();
+    void demoDrawsItsPictures();
 
     void checkReportsSchemaFaults_data();
     void checkReportsSchemaFaults();
@@ -662,6 +664,28 @@ void TestDbTool::commandLine()
     out.flush();
     err.flush();
     QVERIFY2((outText + errText).contains(text), qPrintable(outText + errText));
+}
+
+// Every bare picture name of the demo shop has its picture file beside the databases.
+void TestDbTool::demoDrawsItsPictures()
+{
+    QTemporaryDir tmp;
+    DemoOptions options;
+    options.lists = 25;
+    fillDemo(tmp.path(), options);
+    const QString lists = QDir(tmp.path()).filePath("corvane2000.mdb");
+    QStringList names;
+    for (const QVariantList& row : select(lists, "SELECT P_PICTURE FROM Programs"))
+        names += row.value(0).toString().split("\r\n", Qt::SkipEmptyParts);
+    for (const QVariantList& row : select(lists, "SELECT T_PICTURE FROM Tool8"))
+        if (!row.value(0).toString().isEmpty()) names += row.value(0).toString();
+    QVERIFY(names.size() > 10);
+    for (const QString& name : std::as_const(names)) {
+        const QImage picture(QDir(tmp.path()).filePath(name));
+        QVERIFY2(!picture.isNull(), qPrintable(name));
+    }
+    // Files already there are kept.
+    QCOMPARE(writeDemoPictures(tmp.path()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDbTool)
