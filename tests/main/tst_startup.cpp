@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
@@ -27,6 +28,8 @@ private slots:
     void configuredDatabaseElsewhere();
     void missingDatabaseFile_data();
     void missingDatabaseFile();
+    void databaseWithoutItsTable_data();
+    void databaseWithoutItsTable();
     void unusableConfiguredDatabase();
     void storedGeometry_data();
     void storedGeometry();
@@ -143,6 +146,32 @@ void TestStartup::missingDatabaseFile()
     const QStringList shown = ui::shownMessages();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].contains(missing, Qt::CaseInsensitive), qPrintable(shown[0]));
+}
+
+void TestStartup::databaseWithoutItsTable_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("tool lists") << QStringLiteral("corvane2000.mdb") << QStringLiteral("Programs");
+    QTest::newRow("settings") << QStringLiteral("settings.mdb") << QStringLiteral("grid1");
+    QTest::newRow("tool library") << QStringLiteral("ToolLibrary.mdb") << QStringLiteral("tools");
+}
+
+// The start ends with a message that names the file and the table it lacks.
+void TestStartup::databaseWithoutItsTable()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, table);
+    ShopRun run;
+    execSql(run.shop.file(file), QStringLiteral("DROP TABLE %1").arg(table));
+    QVERIFY(!run.start());
+    QVERIFY(!run.program->mainWindow());
+    const QStringList shown = ui::shownMessages();
+    QCOMPARE(shown.size(), 1);
+    const QRegularExpression message(
+        QStringLiteral("^The table '%1' does not exist in the database '(.*/)?%2'\\.$")
+            .arg(table, file));
+    QVERIFY2(message.match(shown[0]).hasMatch(), qPrintable(shown[0]));
 }
 
 void TestStartup::unusableConfiguredDatabase()

@@ -873,6 +873,7 @@ void TestToolLibrary::refusedStatement_data()
     QTest::newRow("insert") << "insert into tools (t_number) values ('1')";
     QTest::newRow("schema") << "drop table tools";
     QTest::newRow("two statements") << "select * from tools; delete from tools";
+    QTest::newRow("delete returning") << "delete from tools returning *";
 }
 
 // Statements that do not return rows are refused with a message and change nothing; the
@@ -886,7 +887,9 @@ void TestToolLibrary::refusedStatement()
     const QByteArray before = test::fileBytes(m_shop->library());
 
     clickButton(6);
-    QCOMPARE(ui::shownMessages().size(), 1);
+    QCOMPARE(ui::shownMessages(),
+             QStringList{"Only a single read-only query can be run here. This statement was not "
+                         "run; nothing was changed."});
     QVERIFY(!m_form->DAOQuery1.isOpen());
     QCOMPARE(m_form->grid()->datasetModel()->rowCount(), 0);
     QCOMPARE(test::fileBytes(m_shop->library()), before);
