@@ -5,11 +5,17 @@
 #include "data/Dataset.h"
 #include "ui/Guard.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace corvane::ui {
 
@@ -23,8 +29,15 @@ public:
     QSize sizeHint() const override { return {18, defaultSectionSize()}; }
 };
 
-// The column titles: their height is measured again only when the columns, the font or the
-// style change, not on every change of rows.
+// Rows and titles are as low as a dense data grid's: a line of text and a little room, so the
+// program grid at its first height shows several tool lists.
+int compactRowHeight(const QFontMetrics& metrics)
+{
+    return metrics.height() + 2;
+}
+
+// The column titles: one line, a little higher than a row. Their height is measured again only
+// when the columns, the font or the style change, not on every change of rows.
 class ColumnTitleHeader : public QHeaderView
 {
 public:
@@ -32,7 +45,9 @@ public:
     void remeasure() { m_height = 0; }
     QSize sizeHint() const override
     {
-        if (m_height <= 0) m_height = QHeaderView::sizeHint().height();
+        if (m_height <= 0)
+            m_height =
+                std::min(QHeaderView::sizeHint().height(), compactRowHeight(fontMetrics()) + 2);
         return {length(), m_height};
     }
 
@@ -55,6 +70,29 @@ private:
     mutable int m_height = 0;
 };
 
+// Slim scroll bars, so that they take little of a low grid's height.
+class SlimScrollBarStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        if (metric == PM_ScrollBarExtent) return 11;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle* slimScrollBarStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new SlimScrollBarStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
 
 DBGrid::DBGrid(DataSource* source, QWidget* parent)
@@ -68,10 +106,13 @@ DBGrid::DBGrid(DataSource* source, QWidget* parent)
     setHorizontalHeader(titles);
     auto* indicator = new RowIndicatorHeader(this);
     indicator->setSectionResizeMode(QHeaderView::Fixed);
-    indicator->setDefaultSectionSize(fontMetrics().height() + 6);
+    indicator->setMinimumSectionSize(compactRowHeight(fontMetrics()));
+    indicator->setDefaultSectionSize(compactRowHeight(fontMetrics()));
     indicator->setFixedWidth(18);
     indicator->setDefaultAlignment(Qt::AlignCenter);
     setVerticalHeader(indicator);
+    horizontalScrollBar()->setStyle(slimScrollBarStyle());
+    verticalScrollBar()->setStyle(slimScrollBarStyle());
     setModel(m_model);
     setItemDelegate(new PickListDelegate(m_model, this));
     setSelectionMode(QAbstractItemView::SingleSelection);

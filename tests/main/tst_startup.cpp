@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTest>
@@ -40,6 +41,7 @@ private slots:
     void splitterStopsAt60();
     void memoFollowsBottomBarAndTool();
     void captionStripRollsUp();
+    void programGridShowsSeveralLists();
     void windowParts();
 };
 
@@ -401,6 +403,29 @@ void TestStartup::captionStripRollsUp()
     QVERIFY(main.PartCaption->isVisible());
     QTRY_COMPARE(main.CaptionStrip->height(), 27);
     QCOMPARE(main.PartCaption->text(), QStringLiteral("4711"));
+}
+
+// At its first height of 82 pixels, the program grid shows at least three whole tool lists
+// under its titles and its scroll bar; both grids have the same low rows.
+void TestStartup::programGridShowsSeveralLists()
+{
+    ShopRun run;
+    for (int i = 1; i <= 6; ++i)
+        run.shop.addProgram(QStringLiteral("P-%1").arg(i));
+    QVERIFY(run.start());
+    TForm1& main = run.main();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    ui::DBGrid* grid = main.Grid1;
+    QCOMPARE(grid->height(), 82);
+    QVERIFY(grid->horizontalScrollBar()->isVisible()); // more columns than room
+    const int rows = grid->viewport()->height() / grid->rowHeight(0);
+    QVERIFY2(rows >= 3, qPrintable(QStringLiteral("%1 rows of %2 pixels in %3")
+                                       .arg(rows)
+                                       .arg(grid->rowHeight(0))
+                                       .arg(grid->viewport()->height())));
+    QVERIFY(grid->rowHeight(0) > grid->fontMetrics().height()); // the text is not cut
+    QCOMPARE(main.Grid2->verticalHeader()->defaultSectionSize(), grid->rowHeight(0));
 }
 
 void TestStartup::windowParts()
