@@ -3,8 +3,10 @@
 #include "data/DataError.h"
 #include "data/DataSource.h"
 #include "data/Dataset.h"
+#include "ui/GridAccessible.h"
 #include "ui/Guard.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -98,6 +100,7 @@ QStyle* slimScrollBarStyle()
 DBGrid::DBGrid(DataSource* source, QWidget* parent)
     : QTableView(parent), m_model(new DatasetModel(source, this))
 {
+    installGridAccessibility();
     // The headers are set up before the model comes: sizing the sections of a long list one by
     // one afterwards would cost more than the rest of the start.
     auto* titles = new ColumnTitleHeader(this);
@@ -178,13 +181,35 @@ void DBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    QTableView::currentChanged(current, previous);
+    // The table view would announce the cell by its place among all columns, hidden ones
+    // included; the grid's own accessible table counts only the shown columns.
+    QAbstractItemView::currentChanged(current, previous);
+    if (QAccessible::isActive() && current.isValid()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(gridChildIndex(this, current));
+        if (focus.child() >= 0) QAccessible::updateAccessibility(&focus);
+    }
     if (m_following || m_removingRows || !current.isValid() || !dataset() || !dataset()->isOpen())
         return;
     if (current.row() == dataset()->currentDisplayRow()) return;
     const bool ok = guarded(this, [&] { dataset()->moveToDisplayRow(current.row()); });
     if (!ok) // the row could not be left: stay on it
         followCursor(dataset()->currentDisplayRow());
+}
+
+void DBGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (!QAccessible::isActive()) return;
+    const auto announce = [this](const QItemSelection& cells, QAccessible::Event kind) {
+        for (const QModelIndex& index : cells.indexes()) {
+            QAccessibleEvent event(this, kind);
+            event.setChild(gridChildIndex(this, index));
+            if (event.child() >= 0) QAccessible::updateAccessibility(&event);
+        }
+    };
+    announce(selected, QAccessible::SelectionAdd);
+    announce(deselected, QAccessible::SelectionRemove);
 }
 
 void DBGrid::mousePressEvent(QMouseEvent* event)

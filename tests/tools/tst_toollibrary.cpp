@@ -13,6 +13,7 @@
 #include "ui/DBGrid.h"
 #include "ui/MessageBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -89,6 +90,7 @@ public:
         bool opened = false;
         bool editHasFocus = false;
         QString number;
+        QString spokenNumber; // what a screen reader reads for the number label
         QString text;
     };
 
@@ -100,6 +102,9 @@ public:
             if (!dialog) return;
             seen->opened = true;
             seen->number = dialog->numberLabel()->text();
+            if (QAccessibleInterface* label =
+                    QAccessible::queryAccessibleInterface(dialog->numberLabel()))
+                seen->spokenNumber = label->text(QAccessible::Name);
             seen->text = dialog->statementEdit()->text();
             seen->editHasFocus = dialog->focusWidget() == dialog->statementEdit();
             if (inDialog) inDialog(*dialog);
@@ -782,12 +787,14 @@ void TestToolLibrary::editorShowsTheButtonClickedLast()
         EditorWatch watch;
         clickButton(7, Qt::ControlModifier);
         QCOMPARE(watch->number, QStringLiteral("7"));
+        QCOMPARE(watch->spokenNumber, QStringLiteral("Button number 7"));
         QCOMPARE(watch->text, QStringLiteral("select * from tools order by t_type"));
     }
     EditorWatch watch;
     clickButton(2, Qt::ControlModifier);
     QVERIFY(watch->opened);
     QCOMPARE(watch->number, QStringLiteral("2"));
+    QCOMPARE(watch->spokenNumber, QStringLiteral("Button number 2"));
     QCOMPARE(watch->text, QStringLiteral("select * from tools order by t_size"));
 }
 
