@@ -59,6 +59,15 @@ protected:
         move(frame.topLeft());
     }
 
+    bool event(QEvent* event) override
+    {
+        // The message box sizes itself to its text again on every new layout (a new font or
+        // style, for one); the fitting follows each time.
+        const bool done = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible()) fitToText();
+        return done;
+    }
+
 private:
     void fitToText()
     {
@@ -85,6 +94,7 @@ private:
                                   ? layout()->totalHeightForWidth(newWidth)
                                   : layout()->totalMinimumSize().height();
         setFixedHeight(std::max(newHeight, layout()->totalMinimumSize().height()));
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
     }
 };
 

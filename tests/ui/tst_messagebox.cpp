@@ -45,10 +45,16 @@ TestMessageBox::Seen TestMessageBox::inspect(const std::function<void()>& show,
 {
     Seen seen;
     bool looked = false;
+    bool settling = false;
     std::function<void()> look = [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) {
             QTimer::singleShot(10, look);
+            return;
+        }
+        if (!settling) { // let the box lay itself out again as it would on screen
+            settling = true;
+            QTimer::singleShot(50, look);
             return;
         }
         looked = true;
