@@ -11,8 +11,10 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -474,6 +476,10 @@ void TestStartup::windowParts()
                           "Tool Library", "Renumber Tools"}));
     QCOMPARE(main.ToolBar1->height(), 41);
     QCOMPARE(main.BottomBar->height(), 88);
+    // The bottom bar is the last band: no status bar or size grip below it.
+    QVERIFY(!main.findChild<QStatusBar*>());
+    QVERIFY(!main.findChild<QSizeGrip*>());
+    QCOMPARE(main.BottomBar->mapTo(&main, QPoint(0, main.BottomBar->height())).y(), main.height());
     QCOMPARE(main.Edit1->width(), 96);
     QCOMPARE(main.CloseButton->text(), QStringLiteral("&Close"));
     QCOMPARE(main.CloseButton->toolTip(), QStringLiteral("Exit Program"));
