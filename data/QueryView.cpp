@@ -50,13 +50,14 @@ QVector<FieldInfo> QueryView::loadFields()
         fail(text(sqlite3_errmsg(db)));
     Statement stmt(raw);
     if (!stmt) fail(QStringLiteral("The statement is empty."));
+    // Several statements, a statement that writes (even one that returns rows, such as
+    // "delete ... returning *") and one without a result are all refused before they run.
     const QString rest = QString::fromUtf8(tail).trimmed();
-    if (!rest.isEmpty() && rest != QLatin1String(";"))
-        fail(QStringLiteral("Only one statement can be run at a time."));
     const int columns = sqlite3_column_count(stmt.get());
-    if (columns == 0 || !sqlite3_stmt_readonly(stmt.get()))
-        fail(QStringLiteral("Only statements that return rows can be run here; this statement "
-                            "was not run and nothing was changed."));
+    if ((!rest.isEmpty() && rest != QLatin1String(";")) || columns == 0 ||
+        !sqlite3_stmt_readonly(stmt.get()))
+        fail(QStringLiteral("Only a single read-only query can be run here. This statement was "
+                            "not run; nothing was changed."));
 
     // Where each column comes from decides whether the rows can be edited.
     QString baseTable;

@@ -5,8 +5,8 @@
 
 namespace corvane {
 
-// The rows of one SQL statement. Only statements that return rows are run; anything that would
-// change the database is refused before it runs. The rows can be edited in place when every
+// The rows of one SQL statement. Only a single read-only query is run; anything else (several
+// statements, or one that would change the database) is refused before it runs. The rows can be edited in place when every
 // column comes from one table whose counter is among them; edits are written to that table.
 class QueryView : public Dataset
 {

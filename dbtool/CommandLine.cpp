@@ -147,7 +147,16 @@ int check(const QStringList& args, QTextStream& out)
     int status = 0;
     for (const QString& file : args) {
         const QString name = QDir::toNativeSeparators(file);
-        const QStringList problems = checkDatabase(file);
+        const schema::DatabaseDef* judged = nullptr;
+        const QStringList problems = checkDatabase(file, &judged);
+        if (judged) {
+            const QString what =
+                judged == &schema::toolListDatabase()   ? QStringLiteral("tool-list database")
+                : judged == &schema::settingsDatabase() ? QStringLiteral("settings database")
+                                                        : QStringLiteral("tool library");
+            out << name << ": taken for the " << what << " (" << judged->fileName
+                << ") by its tables\n";
+        }
         if (problems.isEmpty()) out << name << ": no problems found\n";
         for (const QString& problem : problems)
             out << name << ": " << problem << '\n';

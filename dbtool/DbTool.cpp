@@ -333,8 +333,9 @@ const schema::DatabaseDef* databaseForFileName(const QString& path)
     return nullptr;
 }
 
-QStringList checkDatabase(const QString& path)
+QStringList checkDatabase(const QString& path, const schema::DatabaseDef** judgedByTables)
 {
+    if (judgedByTables) *judgedByTables = nullptr;
     const QFileInfo info(path);
     if (!info.exists()) return {QStringLiteral("the file does not exist")};
     if (info.isDir()) return {QStringLiteral("this is a folder, not a database file")};
@@ -390,6 +391,7 @@ QStringList checkDatabase(const QString& path)
                     def = candidate;
                 }
             }
+            if (judgedByTables) *judgedByTables = def;
         }
         if (!def)
             return {QStringLiteral("not a Corvane database: the file is named none of %1, %2, %3 "

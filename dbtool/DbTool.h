@@ -41,8 +41,11 @@ void fillDemo(const QString& dir, const DemoOptions& options,
 int writeDemoPictures(const QString& dir);
 
 // What is missing from or wrong in a file's schema, one line per problem; empty when the file
-// holds every table, field and index of the database it is named after.
-QStringList checkDatabase(const QString& path);
+// holds every table, field and index of the database it is named after. A file named after none
+// of the three is checked against the one whose tables it holds most of; `judgedByTables` then
+// gets that database (otherwise nullptr).
+QStringList checkDatabase(const QString& path,
+                          const schema::DatabaseDef** judgedByTables = nullptr);
 
 // The database a file is named after (its file name compared without regard to letter case);
 // nullptr for any other name.

@@ -35,6 +35,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace corvane {
 
@@ -552,20 +553,42 @@ void TForm1::FormCreate()
     rebuildPickLists();
 }
 
-void TForm1::showEvent(QShowEvent* event)
+bool TForm1::event(QEvent* event)
 {
-    QMainWindow::showEvent(event);
-    if (m_shownOnce) return;
-    m_shownOnce = true;
-    // The stored size is the outer one; once the frame is known, the inside gives way to it.
-    if (m_storedOuterSize.isValid())
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                const QSize frame = frameGeometry().size() - size();
-                if (frame.width() > 0 || frame.height() > 0) resize(m_storedOuterSize - frame);
-            },
-            Qt::QueuedConnection);
+    const bool done = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowActivate:
+    case QEvent::UpdateRequest:
+        fitStoredOuterSize();
+        break;
+    default:
+        break;
+    }
+    return done;
+}
+
+QMargins TForm1::frameMargins() const
+{
+    const QWindow* window = windowHandle();
+    return window && isVisible() ? window->frameMargins() : QMargins();
+}
+
+// The stored Width and Height are those of the frame, which the window manager puts around the
+// window only once it is on screen (the frame's position is applied as it is from the start).
+// Until then the inside has the stored size; when the frame first shows, the inside gives way
+// to it, once.
+void TForm1::fitStoredOuterSize()
+{
+    if (!m_storedOuterSize.isValid()) return;
+    const QMargins frame = frameMargins();
+    if (frame.isNull()) return;
+    const QSize outer = m_storedOuterSize;
+    m_storedOuterSize = QSize();
+    resize(outer.width() - frame.left() - frame.right(),
+           outer.height() - frame.top() - frame.bottom());
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -594,7 +617,9 @@ void TForm1::FormClose()
     }
     m_state.toolRowInserted = false;
 
-    const QRect frame = frameGeometry();
+    QRect frame = frameGeometry();
+    // Closed before the frame was fitted to the stored size: that size is still the one meant.
+    if (m_storedOuterSize.isValid() && !frameMargins().isNull()) frame.setSize(m_storedOuterSize);
     Config(m_state.programFolder)
         .writeGeometry(Config::Geometry{frame.x(), frame.y(), frame.height(), frame.width()});
 }

@@ -7,6 +7,7 @@
 #include "tools/ToolSequence.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QPoint>
 #include <QSize>
 #include <memory>
@@ -155,7 +156,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QMenu* createPopupMenu() override { return nullptr; }
 
@@ -172,14 +173,15 @@ private:
     void FormCreate();
     void FormClose();
     void applyGridHeightRule();
+    QMargins frameMargins() const; // none until the window manager has framed the window
+    void fitStoredOuterSize();
 
     TDataModule1& m_dm;
     CorvaneTypes& m_state;
     std::unique_ptr<GridLayout> m_layout;
     bool m_captionFolded = false;
-    // Outer size stored in the configuration, applied once the window frame is known.
+    // Outer size stored in the configuration, until the window frame is known.
     QSize m_storedOuterSize;
-    bool m_shownOnce = false;
 };
 
 } // namespace corvane

@@ -78,6 +78,8 @@ TForm5::TForm5(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
 
     LibraryDatabase.setDatabaseName(resolveFileName(QString(), LibraryFile));
     LibraryDatabase.connect();
+    // A library without its table is named as such, with its file, before any statement runs.
+    LibraryDatabase.tableName(QStringLiteral("tools"));
     DAOQuery1.setSql(FirstStatement);
     DAOQuery1.open();
 

@@ -28,7 +28,6 @@ TForm9::TForm9(CorvaneTypes& state, QWidget* parent)
     auto* caption = new QLabel(QStringLiteral("SQL Statement for Button"), this);
     caption->setObjectName(QStringLiteral("CaptionLabel"));
     m_number->setObjectName(QStringLiteral("NumberLabel"));
-    m_number->setAccessibleName(QStringLiteral("Button number"));
     m_edit->setObjectName(QStringLiteral("StatementEdit"));
     m_edit->setAccessibleName(QStringLiteral("SQL statement"));
     m_edit->setFixedWidth(277);
@@ -73,6 +72,8 @@ void TForm9::FormActivate()
 {
     const int n = m_state.queryButtonNumber;
     m_number->setText(QString::number(n));
+    // Read out with its meaning: "Button number 5".
+    m_number->setAccessibleName(QStringLiteral("Button number %1").arg(n));
     m_edit->setText(Config(m_state.programFolder).sqlStatement(n));
     m_edit->selectAll();
     m_edit->setFocus(Qt::OtherFocusReason);

@@ -3,14 +3,21 @@
 #include "data/DataError.h"
 #include "data/DataSource.h"
 #include "data/Dataset.h"
+#include "ui/GridAccessible.h"
 #include "ui/Guard.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace corvane::ui {
 
@@ -24,8 +31,15 @@ public:
     QSize sizeHint() const override { return {18, defaultSectionSize()}; }
 };
 
-// The column titles: their height is measured again only when the columns, the font or the
-// style change, not on every change of rows.
+// Rows and titles are as low as a dense data grid's: a line of text and a little room, so the
+// program grid at its first height shows several tool lists.
+int compactRowHeight(const QFontMetrics& metrics)
+{
+    return metrics.height() + 2;
+}
+
+// The column titles: one line, a little higher than a row. Their height is measured again only
+// when the columns, the font or the style change, not on every change of rows.
 class ColumnTitleHeader : public QHeaderView
 {
 public:
@@ -33,7 +47,9 @@ public:
     void remeasure() { m_height = 0; }
     QSize sizeHint() const override
     {
-        if (m_height <= 0) m_height = QHeaderView::sizeHint().height();
+        if (m_height <= 0)
+            m_height =
+                std::min(QHeaderView::sizeHint().height(), compactRowHeight(fontMetrics()) + 2);
         return {length(), m_height};
     }
 
@@ -56,11 +72,35 @@ private:
     mutable int m_height = 0;
 };
 
+// Slim scroll bars, so that they take little of a low grid's height.
+class SlimScrollBarStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        if (metric == PM_ScrollBarExtent) return 11;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+QStyle* slimScrollBarStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new SlimScrollBarStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 } // namespace
 
 DBGrid::DBGrid(DataSource* source, QWidget* parent)
     : QTableView(parent), m_model(new DatasetModel(source, this))
 {
+    installGridAccessibility();
     // The headers are set up before the model comes: sizing the sections of a long list one by
     // one afterwards would cost more than the rest of the start.
     auto* titles = new ColumnTitleHeader(this);
@@ -69,10 +109,13 @@ DBGrid::DBGrid(DataSource* source, QWidget* parent)
     setHorizontalHeader(titles);
     auto* indicator = new RowIndicatorHeader(this);
     indicator->setSectionResizeMode(QHeaderView::Fixed);
-    indicator->setDefaultSectionSize(fontMetrics().height() + 6);
+    indicator->setMinimumSectionSize(compactRowHeight(fontMetrics()));
+    indicator->setDefaultSectionSize(compactRowHeight(fontMetrics()));
     indicator->setFixedWidth(18);
     indicator->setDefaultAlignment(Qt::AlignCenter);
     setVerticalHeader(indicator);
+    horizontalScrollBar()->setStyle(slimScrollBarStyle());
+    verticalScrollBar()->setStyle(slimScrollBarStyle());
     setModel(m_model);
     setItemDelegate(new PickListDelegate(m_model, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -150,13 +193,35 @@ void DBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 
 void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    QTableView::currentChanged(current, previous);
+    // The table view would announce the cell by its place among all columns, hidden ones
+    // included; the grid's own accessible table counts only the shown columns.
+    QAbstractItemView::currentChanged(current, previous);
+    if (QAccessible::isActive() && current.isValid()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(gridChildIndex(this, current));
+        if (focus.child() >= 0) QAccessible::updateAccessibility(&focus);
+    }
     if (m_following || m_removingRows || !current.isValid() || !dataset() || !dataset()->isOpen())
         return;
     if (current.row() == dataset()->currentDisplayRow()) return;
     const bool ok = guarded(this, [&] { dataset()->moveToDisplayRow(current.row()); });
     if (!ok) // the row could not be left: stay on it
         followCursor(dataset()->currentDisplayRow());
+}
+
+void DBGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (!QAccessible::isActive()) return;
+    const auto announce = [this](const QItemSelection& cells, QAccessible::Event kind) {
+        for (const QModelIndex& index : cells.indexes()) {
+            QAccessibleEvent event(this, kind);
+            event.setChild(gridChildIndex(this, index));
+            if (event.child() >= 0) QAccessible::updateAccessibility(&event);
+        }
+    };
+    announce(selected, QAccessible::SelectionAdd);
+    announce(deselected, QAccessible::SelectionRemove);
 }
 
 void DBGrid::mousePressEvent(QMouseEvent* event)

@@ -1,9 +1,13 @@
 #include "ui/MessageBox.h"
 
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace corvane::ui {
 
@@ -23,22 +27,74 @@ QStringList& shown()
     return texts;
 }
 
-// Moves itself to the middle of the screen once its final size is known, before it appears.
+// A box is never narrower than this, so that a short question does not look squeezed.
+constexpr int LeastWidth = 260;
+
+// Sizes itself to its text (the message box wraps lines longer than about half the screen, at
+// word boundaries) and moves to the middle of the screen once its final size is known, before
+// it appears. Its frame offers only the close button, as a dialog's does.
 class CentredMessageBox : public QMessageBox
 {
 public:
-    using QMessageBox::QMessageBox;
+    CentredMessageBox(Icon icon, const QString& title, const QString& text, StandardButtons buttons,
+                      QWidget* parent)
+        : QMessageBox(icon, title, text, buttons, parent)
+    {
+        setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                       Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    }
 
 protected:
     void showEvent(QShowEvent* event) override
     {
+        // The message box fixes its size to its text here, then the box widens for a word it
+        // cannot break (a file path) and for a short text.
         QMessageBox::showEvent(event);
+        fitToText();
         QScreen* screen = parentWidget() ? parentWidget()->screen() : nullptr;
         if (!screen) screen = QGuiApplication::primaryScreen();
         if (!screen) return;
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
+    }
+
+    bool event(QEvent* event) override
+    {
+        // The message box sizes itself to its text again on every new layout (a new font or
+        // style, for one); the fitting follows each time.
+        const bool done = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible()) fitToText();
+        return done;
+    }
+
+private:
+    void fitToText()
+    {
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label) return;
+        const QFontMetrics metrics(label->font());
+        int longest = 0;
+        for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+            if (!label->wordWrap()) {
+                longest = std::max(longest, metrics.horizontalAdvance(line));
+                continue;
+            }
+            for (const QString& word : line.split(QLatin1Char(' ')))
+                longest = std::max(longest, metrics.horizontalAdvance(word));
+        }
+        const QScreen* screen = this->screen();
+        const int widest = screen ? screen->availableGeometry().width() - 40 : 1000;
+        const int wanted = std::max(width() + longest - label->contentsRect().width(), LeastWidth);
+        const int newWidth = std::min(wanted, std::max(widest, width()));
+        if (newWidth <= width()) return;
+        setFixedWidth(newWidth);
+        layout()->activate();
+        const int newHeight = layout()->hasHeightForWidth()
+                                  ? layout()->totalHeightForWidth(newWidth)
+                                  : layout()->totalMinimumSize().height();
+        setFixedHeight(std::max(newHeight, layout()->totalMinimumSize().height()));
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
     }
 };
 
@@ -60,7 +116,10 @@ QMessageBox::StandardButton run(QWidget* parent, const QString& text, Buttons bu
         escape = QMessageBox::Cancel;
         icon = QMessageBox::Question;
     }
-    CentredMessageBox box(icon, MessageBoxTitle, text, standard, parent);
+    // Line breaks are stored as CR LF; the label breaks at the LF alone.
+    QString shownText = text;
+    shownText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    CentredMessageBox box(icon, MessageBoxTitle, shownText, standard, parent);
     box.setObjectName(MessageBoxObjectName);
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(escape);

@@ -3,7 +3,9 @@
 #include "data/DataError.h"
 #include "dbtool/DbTool.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -121,7 +123,22 @@ QString errorOf(const std::function<void()>& fn)
 
 QString testDataFile(const QString& name)
 {
-    return qEnvironmentVariable("CORVANE_TESTDATA") + QLatin1Char('/') + name;
+    const QString dir = qEnvironmentVariable("CORVANE_TESTDATA");
+    if (dir.isEmpty()) return QString();
+    const QString path = QDir(dir).filePath(name);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+QString missingTestData(const QString& name)
+{
+    if (!testDataFile(name).isEmpty()) return QString();
+    const QString dir = qEnvironmentVariable("CORVANE_TESTDATA");
+    if (dir.isEmpty())
+        return QStringLiteral("%1 is expected in the folder named by CORVANE_TESTDATA, which is "
+                              "not set")
+            .arg(name);
+    return QStringLiteral("%1 is expected in %2 (CORVANE_TESTDATA)")
+        .arg(name, QDir::toNativeSeparators(dir));
 }
 
 QByteArray fileBytes(const QString& path)

@@ -40,8 +40,22 @@ QVariantList queryColumn(const QString& file, const QString& sql, const QVariant
 // The message of the DataError that `fn` throws; empty when it throws none.
 QString errorOf(const std::function<void()>& fn);
 
-// A file of the shared test data (real Access files).
+// A file of the real Access files some tests read, from the folder CORVANE_TESTDATA that the
+// build sets (by default ../shared/testdata beside the project); empty when it is missing.
 QString testDataFile(const QString& name);
+// Empty when that file is there; otherwise one line saying where it is expected.
+QString missingTestData(const QString& name);
+
+} // namespace corvane::test
+
+// Skips the test, saying where the file is expected, when a real Access file is missing.
+#define CORVANE_REQUIRE_TESTDATA(name)                                                             \
+    do {                                                                                           \
+        const QString missing_ = corvane::test::missingTestData(name);                             \
+        if (!missing_.isEmpty()) QSKIP(qPrintable(missing_));                                      \
+    } while (false)
+
+namespace corvane::test {
 
 QByteArray fileBytes(const QString& path);
 

@@ -65,6 +65,16 @@ void TestDataset::refusesFilesThatAreNoDatabase_data()
     QTest::newRow("text file") << QByteArray("P_ID;P_PART_NUMBER\n1;A100\n")
                                << "is not a Corvane database" << QString();
     QTest::newRow("truncated database") << QByteArray() << "damaged" << QStringLiteral("*truncate");
+    // The first page of an Access file: its signature, then the engine's name.
+    const auto accessHead = [](const char* engine) {
+        QByteArray head("\0\1\0\0Standard ", 13);
+        head += engine;
+        head += " DB";
+        head.append(4096 - head.size(), '\0');
+        return head;
+    };
+    QTest::newRow("Jet header") << accessHead("Jet") << "Microsoft Access database" << QString();
+    QTest::newRow("ACE header") << accessHead("ACE") << "import-mdb" << QString();
     QTest::newRow("Access 97 file")
         << QByteArray() << "Microsoft Access database" << QStringLiteral("nwind.mdb");
     QTest::newRow("Access 2007 file")
@@ -84,8 +94,9 @@ void TestDataset::refusesFilesThatAreNoDatabase()
         content = fileBytes(shop.toolList());
         content.truncate(content.size() - 1024 - 100);
     } else if (!realFile.isEmpty()) {
+        CORVANE_REQUIRE_TESTDATA(realFile);
         content = fileBytes(testDataFile(realFile));
-        QVERIFY2(!content.isEmpty(), "shared test data is missing");
+        QVERIFY(!content.isEmpty());
     }
     {
         QFile f(path);
@@ -514,16 +525,16 @@ void TestDataset::queryViewRefusesWhatChangesData_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("delete") << "delete from tools"
-                            << "return rows";
-    QTest::newRow("update") << "update tools set t_type = 'x'"
-                            << "return rows";
-    QTest::newRow("delete returning") << "delete from tools returning t_id"
-                                      << "return rows";
-    QTest::newRow("drop") << "drop table tools"
-                          << "return rows";
-    QTest::newRow("two statements") << "select 1; delete from tools"
-                                    << "one statement";
+    const QString refused = QStringLiteral("Only a single read-only query can be run here. This "
+                                           "statement was not run; nothing was changed.");
+    QTest::newRow("delete") << "delete from tools" << refused;
+    QTest::newRow("update") << "update tools set t_type = 'x'" << refused;
+    QTest::newRow("delete returning") << "delete from tools returning *" << refused;
+    QTest::newRow("insert returning")
+        << "insert into tools (t_descript) values ('x') returning t_id" << refused;
+    QTest::newRow("drop") << "drop table tools" << refused;
+    QTest::newRow("two statements") << "select 1; delete from tools" << refused;
+    QTest::newRow("two queries") << "select 1; select 2" << refused;
     QTest::newRow("rejected") << "select * from nowhere"
                               << "nowhere";
 }

@@ -1,3 +1,4 @@
+#include "common/TestSupport.h"
 #include "data/DataError.h"
 #include "data/Schema.h"
 #include "dbtool/DbTool.h"
@@ -536,7 +537,9 @@ void TestDbTool::checkReportsSchemaFaults()
 void TestDbTool::checkRefusesForeignFiles_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("source"); // "text:...", "access:<test data file>", "sqlite", "none"
+    // "text:...", "jet", "ace" (an Access file's first page), "access:<test data file>",
+    // "sqlite", "none"
+    QTest::addColumn<QString>("source");
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("empty file") << "corvane2000.mdb"
@@ -544,6 +547,10 @@ void TestDbTool::checkRefusesForeignFiles_data()
     QTest::newRow("text file") << "settings.mdb"
                                << "text:P_PART_NUMBER;P_OPERATION\r\nA1047-220;10"
                                << QStringList{"not a SQLite database"};
+    QTest::newRow("Jet header") << "corvane2000.mdb"
+                                << "jet" << QStringList{"Microsoft Access", "Jet format"};
+    QTest::newRow("ACE header") << "ToolLibrary.mdb"
+                                << "ace" << QStringList{"Microsoft Access", "ACE format"};
     QTest::newRow("Access Jet file")
         << "corvane2000.mdb"
         << "access:nwind.mdb" << QStringList{"Microsoft Access", "corvane-db import-mdb"};
@@ -570,10 +577,14 @@ void TestDbTool::checkRefusesForeignFiles()
     const QString path = tmp.filePath(file);
     if (source.startsWith("text:")) {
         QVERIFY(writeFile(path, source.mid(5).toUtf8()));
+    } else if (source == "jet" || source == "ace") {
+        QByteArray head("\0\1\0\0Standard ", 13);
+        head += source == "jet" ? "Jet DB" : "ACE DB";
+        head.append(4096 - head.size(), '\0');
+        QVERIFY(writeFile(path, head));
     } else if (source.startsWith("access:")) {
-        const QString testData = qEnvironmentVariable("CORVANE_TESTDATA");
-        if (testData.isEmpty()) QSKIP("CORVANE_TESTDATA is not set");
-        QVERIFY(QFile::copy(QDir(testData).filePath(source.mid(7)), path));
+        CORVANE_REQUIRE_TESTDATA(source.mid(7));
+        QVERIFY(QFile::copy(test::testDataFile(source.mid(7)), path));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     } else if (source == "sqlite") {
         sql(path, {"CREATE TABLE notes (id INTEGER PRIMARY KEY, text VARCHAR(255))"}, false);
@@ -607,7 +618,7 @@ void TestDbTool::checkLeavesWalFileAlone()
 
 void TestDbTool::commandLine_data()
 {
-    QTest::addColumn<QString>("setup"); // "", "created" or "filled"
+    QTest::addColumn<QString>("setup"); // "", "created", "renamed" or "filled"
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("text");
@@ -635,6 +646,9 @@ void TestDbTool::commandLine_data()
                                        << QStringList{"check", "{dir}/corvane2000.mdb",
                                                       "{dir}/settings.mdb", "{dir}/ToolLibrary.mdb"}
                                        << 0 << "ToolLibrary.mdb: no problems found";
+    QTest::newRow("check a file under another name")
+        << "renamed" << QStringList{"check", "{dir}/catalogue.db"} << 0
+        << "catalogue.db: taken for the tool library (ToolLibrary.mdb) by its tables\n";
     QTest::newRow("check a missing file") << "" << QStringList{"check", "{dir}/settings.mdb"} << 1
                                           << "settings.mdb: the file does not exist";
 }
@@ -648,7 +662,8 @@ void TestDbTool::commandLine()
 
     QTemporaryDir tmp;
     const QString dir = tmp.filePath("shop");
-    if (setup == "created") createDatabases(dir);
+    if (setup == "created" || setup == "renamed") createDatabases(dir);
+    if (setup == "renamed") QVERIFY(QFile::copy(dir + "/ToolLibrary.mdb", dir + "/catalogue.db"));
     if (setup == "filled") {
         DemoOptions options;
         options.lists = 2;

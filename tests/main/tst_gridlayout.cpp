@@ -7,6 +7,7 @@
 #include "main/GridLayout.h"
 #include "ui/DBGrid.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +51,7 @@ private slots:
     void pickListsFollowTheTable();
     void noSettingsInProgramFolder();
     void capitals();
+    void screenReadersSeeShownColumns();
 };
 
 void TestGridLayout::emptyHeadingsCloseUp()
@@ -258,6 +260,83 @@ void TestGridLayout::capitals()
     QCOMPARE(GridLayout::capitals(QStringLiteral("t_holder")), QStringLiteral("T_HOLDER"));
     // Only a to z change.
     QCOMPARE(GridLayout::capitals(QStringLiteral("p_\u00e4rt1")), QStringLiteral("P_\u00e4RT1"));
+}
+
+// Assistive technology reads the grids as tables of their shown columns: the key columns and
+// the columns a layout leaves out are not there, and every cell and title is found by its
+// place among the shown ones.
+void TestGridLayout::screenReadersSeeShownColumns()
+{
+    ShopRun run;
+    const qint64 list = run.shop.addProgram(QStringLiteral("4711"), QStringLiteral("20"));
+    run.shop.addTools(list, {1, 2});
+    run.clearSettings();
+    run.addLayoutRow("grid1", "Part", "P_PART_NUMBER", 120);
+    run.addLayoutRow("grid1", "Op", "P_OPERATION", 40);
+    run.addLayoutRow("grid2", "Tool", "T_NUMBER", 40);
+    run.addLayoutRow("grid2", "Description", "T_DESCRIPT", 200);
+    run.addLayoutRow("grid2", "Seq.", "S_NUMBER", 40);
+    QVERIFY(run.start());
+    TForm1& main = run.main();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+    struct Case
+    {
+        ui::DBGrid* grid;
+        QStringList titles;
+        QStringList firstRow;
+    };
+    const Case cases[] = {{main.Grid1, {"Part", "Op"}, {"4711", "20"}},
+                          {main.Grid2, {"Tool", "Description", "Seq."}, {"1", "tool 1", "1"}}};
+    for (const Case& c : cases) {
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(c.grid);
+        QVERIFY(grid);
+        QAccessibleTableInterface* table = grid->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->columnCount(), int(c.titles.size()));
+        QCOMPARE(table->rowCount(), c.grid->model()->rowCount());
+        QStringList titles, firstRow;
+        for (int column = 0; column < table->columnCount(); ++column) {
+            titles << table->columnDescription(column);
+            QAccessibleInterface* cell = table->cellAt(0, column);
+            QVERIFY(cell);
+            firstRow << cell->text(QAccessible::Name);
+            QAccessibleTableCellInterface* place = cell->tableCellInterface();
+            QCOMPARE(place->columnIndex(), column);
+            QCOMPARE(place->rowIndex(), 0);
+            QCOMPARE(place->columnHeaderCells().value(0)->text(QAccessible::Name),
+                     c.titles[column]);
+            QVERIFY(!cell->rect().isEmpty());
+        }
+        QCOMPARE(titles, c.titles);
+        QCOMPARE(firstRow, c.firstRow);
+
+        // Walking the children finds only shown titles and cells, each at its own number.
+        QCOMPARE(grid->childCount(), (table->rowCount() + 1) * (table->columnCount() + 1));
+        QStringList headers;
+        for (int i = 0; i < grid->childCount(); ++i) {
+            QAccessibleInterface* child = grid->child(i);
+            QVERIFY(child);
+            QCOMPARE(grid->indexOfChild(child), i);
+            if (child->role() == QAccessible::ColumnHeader)
+                headers << child->text(QAccessible::Name);
+        }
+        QCOMPARE(headers, c.titles);
+        QVERIFY(!headers.contains(QStringLiteral("P_ID")));
+        QVERIFY(!headers.contains(QStringLiteral("S_COUNTER")));
+    }
+
+    // Moving about and changing rows with assistive technology listening.
+    QAccessible::setActive(true);
+    ui::DBGrid* tools = main.Grid2;
+    tools->setCurrentIndex(tools->model()->index(1, 2));
+    QCOMPARE(run.dm().Table2.recNo(), 1);
+    QTest::keyClick(tools, Qt::Key_Insert);
+    QCOMPARE(QAccessible::queryAccessibleInterface(tools)->tableInterface()->rowCount(), 3);
+    QTest::keyClick(tools, Qt::Key_Escape);
+    QAccessible::setActive(false);
+    QCOMPARE(QAccessible::queryAccessibleInterface(tools)->tableInterface()->rowCount(), 2);
 }
 
 QTEST_MAIN(TestGridLayout)

@@ -9,8 +9,12 @@
 
 #include <QFile>
 #include <QMenuBar>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSizeGrip>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,6 +31,8 @@ private slots:
     void configuredDatabaseElsewhere();
     void missingDatabaseFile_data();
     void missingDatabaseFile();
+    void databaseWithoutItsTable_data();
+    void databaseWithoutItsTable();
     void unusableConfiguredDatabase();
     void storedGeometry_data();
     void storedGeometry();
@@ -37,6 +43,7 @@ private slots:
     void splitterStopsAt60();
     void memoFollowsBottomBarAndTool();
     void captionStripRollsUp();
+    void programGridShowsSeveralLists();
     void windowParts();
 };
 
@@ -143,6 +150,32 @@ void TestStartup::missingDatabaseFile()
     const QStringList shown = ui::shownMessages();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].contains(missing, Qt::CaseInsensitive), qPrintable(shown[0]));
+}
+
+void TestStartup::databaseWithoutItsTable_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("tool lists") << QStringLiteral("corvane2000.mdb") << QStringLiteral("Programs");
+    QTest::newRow("settings") << QStringLiteral("settings.mdb") << QStringLiteral("grid1");
+    QTest::newRow("tool library") << QStringLiteral("ToolLibrary.mdb") << QStringLiteral("tools");
+}
+
+// The start ends with a message that names the file and the table it lacks.
+void TestStartup::databaseWithoutItsTable()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, table);
+    ShopRun run;
+    execSql(run.shop.file(file), QStringLiteral("DROP TABLE %1").arg(table));
+    QVERIFY(!run.start());
+    QVERIFY(!run.program->mainWindow());
+    const QStringList shown = ui::shownMessages();
+    QCOMPARE(shown.size(), 1);
+    const QRegularExpression message(
+        QStringLiteral("^The table '%1' does not exist in the database '(.*/)?%2'\\.$")
+            .arg(table, file));
+    QVERIFY2(message.match(shown[0]).hasMatch(), qPrintable(shown[0]));
 }
 
 void TestStartup::unusableConfiguredDatabase()
@@ -374,6 +407,29 @@ void TestStartup::captionStripRollsUp()
     QCOMPARE(main.PartCaption->text(), QStringLiteral("4711"));
 }
 
+// At its first height of 82 pixels, the program grid shows at least three whole tool lists
+// under its titles and its scroll bar; both grids have the same low rows.
+void TestStartup::programGridShowsSeveralLists()
+{
+    ShopRun run;
+    for (int i = 1; i <= 6; ++i)
+        run.shop.addProgram(QStringLiteral("P-%1").arg(i));
+    QVERIFY(run.start());
+    TForm1& main = run.main();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    ui::DBGrid* grid = main.Grid1;
+    QCOMPARE(grid->height(), 82);
+    QVERIFY(grid->horizontalScrollBar()->isVisible()); // more columns than room
+    const int rows = grid->viewport()->height() / grid->rowHeight(0);
+    QVERIFY2(rows >= 3, qPrintable(QStringLiteral("%1 rows of %2 pixels in %3")
+                                       .arg(rows)
+                                       .arg(grid->rowHeight(0))
+                                       .arg(grid->viewport()->height())));
+    QVERIFY(grid->rowHeight(0) > grid->fontMetrics().height()); // the text is not cut
+    QCOMPARE(main.Grid2->verticalHeader()->defaultSectionSize(), grid->rowHeight(0));
+}
+
 void TestStartup::windowParts()
 {
     ShopRun run;
@@ -420,6 +476,10 @@ void TestStartup::windowParts()
                           "Tool Library", "Renumber Tools"}));
     QCOMPARE(main.ToolBar1->height(), 41);
     QCOMPARE(main.BottomBar->height(), 88);
+    // The bottom bar is the last band: no status bar or size grip below it.
+    QVERIFY(!main.findChild<QStatusBar*>());
+    QVERIFY(!main.findChild<QSizeGrip*>());
+    QCOMPARE(main.BottomBar->mapTo(&main, QPoint(0, main.BottomBar->height())).y(), main.height());
     QCOMPARE(main.Edit1->width(), 96);
     QCOMPARE(main.CloseButton->text(), QStringLiteral("&Close"));
     QCOMPARE(main.CloseButton->toolTip(), QStringLiteral("Exit Program"));

@@ -13,6 +13,7 @@
 #include "ui/DBGrid.h"
 #include "ui/MessageBox.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -89,6 +90,7 @@ public:
         bool opened = false;
         bool editHasFocus = false;
         QString number;
+        QString spokenNumber; // what a screen reader reads for the number label
         QString text;
     };
 
@@ -100,6 +102,9 @@ public:
             if (!dialog) return;
             seen->opened = true;
             seen->number = dialog->numberLabel()->text();
+            if (QAccessibleInterface* label =
+                    QAccessible::queryAccessibleInterface(dialog->numberLabel()))
+                seen->spokenNumber = label->text(QAccessible::Name);
             seen->text = dialog->statementEdit()->text();
             seen->editHasFocus = dialog->focusWidget() == dialog->statementEdit();
             if (inDialog) inDialog(*dialog);
@@ -782,12 +787,14 @@ void TestToolLibrary::editorShowsTheButtonClickedLast()
         EditorWatch watch;
         clickButton(7, Qt::ControlModifier);
         QCOMPARE(watch->number, QStringLiteral("7"));
+        QCOMPARE(watch->spokenNumber, QStringLiteral("Button number 7"));
         QCOMPARE(watch->text, QStringLiteral("select * from tools order by t_type"));
     }
     EditorWatch watch;
     clickButton(2, Qt::ControlModifier);
     QVERIFY(watch->opened);
     QCOMPARE(watch->number, QStringLiteral("2"));
+    QCOMPARE(watch->spokenNumber, QStringLiteral("Button number 2"));
     QCOMPARE(watch->text, QStringLiteral("select * from tools order by t_size"));
 }
 
@@ -873,6 +880,7 @@ void TestToolLibrary::refusedStatement_data()
     QTest::newRow("insert") << "insert into tools (t_number) values ('1')";
     QTest::newRow("schema") << "drop table tools";
     QTest::newRow("two statements") << "select * from tools; delete from tools";
+    QTest::newRow("delete returning") << "delete from tools returning *";
 }
 
 // Statements that do not return rows are refused with a message and change nothing; the
@@ -886,7 +894,9 @@ void TestToolLibrary::refusedStatement()
     const QByteArray before = test::fileBytes(m_shop->library());
 
     clickButton(6);
-    QCOMPARE(ui::shownMessages().size(), 1);
+    QCOMPARE(ui::shownMessages(),
+             QStringList{"Only a single read-only query can be run here. This statement was not "
+                         "run; nothing was changed."});
     QVERIFY(!m_form->DAOQuery1.isOpen());
     QCOMPARE(m_form->grid()->datasetModel()->rowCount(), 0);
     QCOMPARE(test::fileBytes(m_shop->library()), before);
