@@ -10,4 +10,7 @@ enum class DatabaseFileKind { Empty, Access, Sqlite, Other };
 
 DatabaseFileKind databaseFileKind(const QByteArray& head); // head: the file's first 100 bytes
 
+// Whether a SQLite file's header says it was left in WAL journal mode.
+bool isWalMode(const QByteArray& head);
+
 } // namespace corvane
