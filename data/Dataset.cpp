@@ -522,6 +522,7 @@ void Dataset::refuseChangedRow(qint64 key)
     // The row as the other program left it, with what was typed here over it: the edit goes on,
     // and saving again puts the typed values over the other program's change on purpose.
     m_cache.remove(key);
+    rowChangedElsewhere(key);
     const Row stored = storedRow(m_pos);
     for (int i = 0; i < m_fields.size(); ++i)
         if (!m_changed.value(i)) m_buffer[i] = stored.value(i);

@@ -136,6 +136,9 @@ protected:
                              const Row& original);
     virtual void writeDelete(qint64 key);
     virtual bool canModify() const { return false; }
+    // The row of `key` is to be read from the database again (after another program changed it);
+    // views that keep rows of their own beside the cache refresh them here.
+    virtual void rowChangedElsewhere(qint64 key) { Q_UNUSED(key); }
     // The table the view's rows are stored in, for messages; empty when there is none.
     virtual QString storedTable() const { return QString(); }
     virtual bool refusesDeletes() const { return false; }

@@ -175,6 +175,15 @@ bool QueryView::writeUpdate(qint64 key, const Row& values, const QVector<bool>& 
     return true;
 }
 
+void QueryView::rowChangedElsewhere(qint64 key)
+{
+    const qint64 baseKey = convert::toWhole(m_rows[key][m_keyField], Kind::Counter, QString());
+    QStringList all;
+    for (const FieldInfo& f : m_base.fields())
+        all.append(f.name);
+    m_rows[key] = fromBase(m_base.read(baseKey, all));
+}
+
 void QueryView::writeDelete(qint64 key)
 {
     m_base.remove(convert::toWhole(m_rows[key][m_keyField], Kind::Counter, QString()));

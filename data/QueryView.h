@@ -31,6 +31,7 @@ protected:
     qint64 writeInsert(const Row& values, const QVector<bool>& set) override;
     bool writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
                      const Row& original) override;
+    void rowChangedElsewhere(qint64 key) override;
     QString storedTable() const override { return m_editable ? m_base.table() : QString(); }
     void writeDelete(qint64 key) override;
     bool canModify() const override { return m_editable; }
