@@ -132,7 +132,10 @@ int check(const QStringList& args, QTextStream& out)
     int status = 0;
     for (const QString& file : args) {
         const QString name = QDir::toNativeSeparators(file);
-        const QStringList problems = checkDatabase(file);
+        QStringList notes;
+        const QStringList problems = checkDatabase(file, &notes);
+        for (const QString& note : std::as_const(notes))
+            out << name << ": " << note << '\n';
         if (problems.isEmpty()) out << name << ": no problems found\n";
         for (const QString& problem : problems)
             out << name << ": " << problem << '\n';

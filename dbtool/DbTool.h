@@ -13,6 +13,10 @@ class QTextStream;
 // program never creates a database; tests and the benchmark make theirs with this code.
 namespace corvane::dbtool {
 
+// The name under which a database file is made until it is complete ("corvane2000.mdb.unfinished"):
+// a run stopped half-way leaves only such a file, which the next run replaces.
+QString unfinishedName(const QString& path);
+
 // Makes one empty database file with the full schema of `def`. Fails with DataError when the
 // file exists already.
 void createDatabase(const QString& path, const schema::DatabaseDef& def);
@@ -36,7 +40,8 @@ void fillDemo(const QString& dir, const DemoOptions& options,
 
 // What is missing from or wrong in a file's schema, one line per problem; empty when the file
 // holds every table, field and index of the database it is named after.
-QStringList checkDatabase(const QString& path);
+// `notes` gets what the check did besides (a save left unfinished by a crash rolled back).
+QStringList checkDatabase(const QString& path, QStringList* notes = nullptr);
 
 // The database a file is named after (its file name compared without regard to letter case);
 // nullptr for any other name.
