@@ -8,7 +8,9 @@ namespace corvane {
 
 QString lockedMessage(const QString& engineText)
 {
-    return QStringLiteral("the database is locked by another program (%1)").arg(engineText);
+    return QStringLiteral("the database is locked by another program (%1); try again when it "
+                          "has finished")
+        .arg(engineText);
 }
 
 RawStatement::RawStatement(sqlite3* db, const QString& sql) : m_db(db)
