@@ -4,9 +4,13 @@
 #include "data/DataError.h"
 #include "data/QueryView.h"
 #include "ui/DBGrid.h"
+#include "ui/Style.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -75,6 +79,7 @@ private slots:
     void gridKeepsTypedValuesAfterARefusal();
     void lockedFileWhileTheViewMoves();
     void lockedRowsAreNotWaitedForWhilePainting();
+    void longMessagesAreShownWhole();
 };
 
 void TestSharedFile::saveOverAnotherProgramsChangeIsRefused_data()
@@ -237,14 +242,19 @@ void TestSharedFile::gridKeepsTypedValuesAfterARefusal()
     // Another station changes the first tool; here the user types over the old text.
     execSql(run.shop.toolList(), "UPDATE Tool8 SET T_DESCRIPT = 'theirs', T_SIZE = 'their size' "
                                  "WHERE S_NUMBER = 1");
+    grid->setCurrentIndex(grid->model()->index(0, column));
     QVERIFY(grid->model()->setData(grid->model()->index(0, column), "typed here", Qt::EditRole));
     ui::clearShownMessages();
-    grid->setCurrentIndex(grid->model()->index(1, column)); // leaving the row saves it
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down); // leaving the row saves it
+    QApplication::processEvents();
     QCOMPARE(ui::shownMessages().size(), 1);
     QVERIFY(ui::shownMessages().first().contains("The tool 1 \"theirs\" in the table Tool8"));
     // The cursor stays on the row, still in editing, showing the typed text over their row.
     QCOMPARE(tools.recNo(), 0);
     QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(grid->selectionModel()->selectedIndexes(),
+             QModelIndexList{grid->model()->index(0, column)});
     QCOMPARE(tools.state(), Dataset::State::Edit);
     QCOMPARE(grid->model()->index(0, column).data().toString(), QStringLiteral("typed here"));
     QCOMPARE(grid->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("I"));
@@ -350,6 +360,34 @@ void TestSharedFile::lockedRowsAreNotWaitedForWhilePainting()
     QCOMPARE(model.data(far, Qt::DisplayRole).toString(), QStringLiteral("P250"));
     QVERIFY(!dm.DAODatabase1.isLockedOut());
     QCOMPARE(reported.size(), 1);
+}
+
+void TestSharedFile::longMessagesAreShownWhole()
+{
+    // The messages above are long: in the program's style the box grows to show all of it.
+    ui::applyStyle(*qApp);
+    const QString text = QStringLiteral(
+        "The tool 2 \"changed at station 2\" in the table Tool8 was changed by another program "
+        "after it was read here, so it was not saved. The row has been read again; what you "
+        "typed is still in the editor. Save again to put your values over the other program's "
+        "change, or cancel to keep that change.");
+    int labelHeight = 0, neededHeight = 0, lineHeight = 0;
+    QTimer::singleShot(200, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible()) continue;
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            labelHeight = label->height();
+            neededHeight = label->heightForWidth(label->width());
+            lineHeight = label->fontMetrics().height();
+            box->accept();
+        }
+    });
+    ui::showMessage(nullptr, text);
+    qApp->setStyleSheet(QString());
+    QVERIFY(lineHeight > 0);
+    QVERIFY2(labelHeight >= neededHeight && labelHeight >= 3 * lineHeight,
+             qPrintable(QStringLiteral("%1 of %2").arg(labelHeight).arg(neededHeight)));
 }
 
 QTEST_MAIN(TestSharedFile)
