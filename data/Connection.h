@@ -16,7 +16,9 @@ class Dataset;
 
 // One database file (a `TDAODatabase` in the windows' terms). The file must exist: connecting
 // never creates a database, and a file that is not a usable database is refused with a clear
-// message and left untouched. Saves are durable when they return (rollback journal, full sync).
+// message and left untouched. Saves are durable when they return: rollback journal with
+// synchronous=EXTRA, so the folder is synced once the journal is gone and a power cut cannot roll
+// a finished save back.
 class Connection
 {
 public:
