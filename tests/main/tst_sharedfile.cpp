@@ -344,7 +344,7 @@ void TestSharedFile::lockedRowsAreNotWaitedForWhilePainting()
     QVERIFY(firstMs >= Connection::LockTimeoutMs - 500); // the one wait
     for (int i = 0; i < 20; ++i) {
         const qint64 againMs = timed([&] { model.data(model.index(200 + i, part), Qt::DisplayRole); });
-        QVERIFY2(againMs < Connection::LockedOutTimeoutMs, qPrintable(QString::number(againMs)));
+        QVERIFY2(againMs < Connection::LockTimeoutMs / 2, qPrintable(QString::number(againMs)));
     }
     QTest::qWait(50);
     QCOMPARE(reported.size(), 1); // once, after the paint
