@@ -1,4 +1,4 @@
-// corvane-bench [--lists N] [--tools M] [--cache DIR]
+// corvane-bench [--lists N] [--tools M] [--cache DIR] [--save-only]
 //
 // Prints one line per figure: `NAME ours=<ms> raw=<ms> ratio=<x>`, each the median of several
 // runs, "ours" through Corvane's own code and "raw" through the SQLite C API doing the same reads
@@ -64,10 +64,10 @@ double residentMb()
 class Raw
 {
 public:
-    explicit Raw(const QString& file)
+    explicit Raw(const QString& file, const char* synchronous = "EXTRA")
     {
         sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-        exec("PRAGMA synchronous=FULL");
+        exec(QByteArray("PRAGMA synchronous=").append(synchronous).constData());
     }
     ~Raw() { sqlite3_close(m_db); }
     void exec(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
@@ -103,6 +103,46 @@ int readTools(TDataModule1& dm)
         for (int f = 0; f < t.fieldCount(); ++f)
             t.displayValue(r, f);
     return n;
+}
+
+// The cost of a save made durable: one tool row saved through the tool view (rollback journal,
+// synchronous=EXTRA, which also syncs the folder once the journal is deleted) beside the same
+// UPDATE in raw SQL with synchronous=FULL, the setting before; then raw EXTRA beside raw FULL.
+void saveFigures(const QString& cache)
+{
+    const QString dir = QDir(cache).filePath(QStringLiteral("save"));
+    const QString file = QDir(dir).filePath(QStringLiteral("corvane2000.mdb"));
+    if (!QFile::exists(file)) {
+        dbtool::DemoOptions options;
+        options.lists = 40;
+        dbtool::fillDemo(dir, options);
+    }
+    int n = 0;
+    TDataModule1 dm(file, nullptr);
+    const qint64 counter = dm.Table2.fieldByName(QStringLiteral("S_COUNTER")).asInteger();
+    const double ours = medianMs(51, [&] {
+        dm.Table2.edit();
+        dm.Table2.fieldByName(QStringLiteral("T_DESCRIPT"))
+            .setAsString(QStringLiteral("saved %1").arg(++n));
+        dm.Table2.post();
+    });
+    auto rawSave = [&](const char* synchronous) {
+        Raw raw(file, synchronous);
+        sqlite3_stmt* update = raw.prepare("UPDATE Tool8 SET T_DESCRIPT = ? WHERE S_COUNTER = ?");
+        const double ms = medianMs(51, [&] {
+            const QByteArray text = QByteArray("raw ") + QByteArray::number(++n);
+            sqlite3_bind_text(update, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(update, 2, counter);
+            sqlite3_step(update);
+            sqlite3_reset(update);
+        });
+        sqlite3_finalize(update);
+        return ms;
+    };
+    const double rawFull = rawSave("FULL");
+    const double rawExtra = rawSave("EXTRA");
+    report("save_row", ours, rawFull);
+    report("save_row_sync_extra_vs_full", rawExtra, rawFull);
 }
 
 } // namespace
@@ -156,6 +196,7 @@ int main(int argc, char* argv[])
     QString cache = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
                         .filePath(QStringLiteral("corvane-bench"));
     const QStringList args = app.arguments();
+    const bool saveOnly = args.contains(QLatin1String("--save-only"));
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--lists"))
             lists = args[++i].toInt();
@@ -166,6 +207,8 @@ int main(int argc, char* argv[])
     }
 
     try {
+        saveFigures(cache);
+        if (saveOnly) return 0;
         const QString emptyDir = QDir(cache).filePath(QStringLiteral("empty"));
         const QString shopDir =
             QDir(cache).filePath(QStringLiteral("shop-v2-%1-%2").arg(lists).arg(tools));

@@ -3,6 +3,7 @@
 #include "data/DataError.h"
 #include "data/DatabaseFile.h"
 #include "data/Dataset.h"
+#include "data/RawStatement.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,9 +103,26 @@ void Connection::connect()
     if (m_connected) return;
     checkFile(m_path);
     {
+        // A file left in WAL mode needs its -wal and -shm files and is switched back to the
+        // rollback journal on opening: neither works on a file or folder that cannot be written,
+        // and the engine would only say "disk I/O error" and leave those files behind.
+        QFile f(m_path);
+        const QFileInfo info(m_path);
+        if (f.open(QIODevice::ReadOnly) && isWalMode(f.read(100)) &&
+            (!info.isWritable() || !QFileInfo(info.absolutePath()).isWritable()))
+            throw DataError(QStringLiteral("The database '%1' cannot be opened: it was left in "
+                                           "WAL journal mode and cannot be written here (%2 is "
+                                           "read-only). Corvane must switch it back to its "
+                                           "rollback journal when it opens it: make it writable "
+                                           "and open it again.")
+                                .arg(displayPath(m_path),
+                                     info.isWritable() ? QStringLiteral("its folder")
+                                                       : QStringLiteral("the file")));
+    }
+    {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_sqlName);
         db.setDatabaseName(m_path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockTimeoutMs));
         if (!db.open()) {
             const QString text = db.lastError().text();
             db = QSqlDatabase();
@@ -116,10 +134,19 @@ void Connection::connect()
         // A file that only looks like a database fails here, before anything is written.
         bool ok = q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         QString failure = ok ? QString() : sqlErrorText(q);
+        if (!ok && sqliteHandle(db) &&
+            sqlite3_extended_errcode(sqliteHandle(db)) == SQLITE_READONLY_ROLLBACK)
+            failure = QStringLiteral("it holds a save that was not finished (a crash left %1 "
+                                     "beside it), and that save can only be rolled back when "
+                                     "the file may be written. Make it writable and open it "
+                                     "again.")
+                          .arg(displayPath(m_path + QLatin1String("-journal")));
         if (ok && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
             q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
             ok = q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        if (ok) ok = q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        // EXTRA also syncs the folder once the journal is deleted, so that a save reported done
+        // cannot come back as a hot journal after a power cut.
+        if (ok) ok = q.exec(QStringLiteral("PRAGMA synchronous=EXTRA"));
         if (!ok) {
             if (failure.isEmpty()) failure = sqlErrorText(q);
             q = QSqlQuery();
@@ -131,7 +158,40 @@ void Connection::connect()
         }
     }
     m_connected = true;
+    m_lockedOut = false;
     m_tables.clear();
+}
+
+bool Connection::noteLocked()
+{
+    if (m_lockedOut || !m_connected) return false;
+    m_lockedOut = true;
+    setLockTimeout(LockedOutTimeoutMs);
+    return true;
+}
+
+void Connection::noteUnlocked()
+{
+    if (!m_lockedOut || !m_connected) return;
+    m_lockedOut = false;
+    setLockTimeout(LockTimeoutMs);
+}
+
+void Connection::setLockTimeout(int ms)
+{
+    if (sqlite3* db = handle()) sqlite3_busy_timeout(db, ms);
+}
+
+Connection::NoWait::NoWait(Connection* connection) : m_connection(connection)
+{
+    m_connection->setLockTimeout(0);
+}
+
+Connection::NoWait::~NoWait()
+{
+    if (m_connection->isConnected())
+        m_connection->setLockTimeout(m_connection->m_lockedOut ? LockedOutTimeoutMs
+                                                                : LockTimeoutMs);
 }
 
 void Connection::disconnect()
@@ -242,7 +302,12 @@ QVector<qint64> Connection::readKeys(const QString& sql)
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         keys.append(sqlite3_column_int64(stmt, 0));
     sqlite3_finalize(stmt);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        noteLocked();
+        throw LockedError(lockedMessage(QString::fromUtf8(sqlite3_errstr(rc))));
+    }
     if (rc != SQLITE_DONE) throw DataError(QString::fromUtf8(sqlite3_errmsg(db)));
+    noteUnlocked();
     return keys;
 }
 

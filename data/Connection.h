@@ -16,7 +16,9 @@ class Dataset;
 
 // One database file (a `TDAODatabase` in the windows' terms). The file must exist: connecting
 // never creates a database, and a file that is not a usable database is refused with a clear
-// message and left untouched. Saves are durable when they return (rollback journal, full sync).
+// message and left untouched. Saves are durable when they return: rollback journal with
+// synchronous=EXTRA, so the folder is synced once the journal is gone and a power cut cannot roll
+// a finished save back.
 class Connection
 {
 public:
@@ -61,6 +63,30 @@ public:
     // 100,000 keys read value by value through Qt SQL takes twice as long.
     QVector<qint64> readKeys(const QString& sql);
 
+    // Locks held by another program. A read that waits out the lock timeout marks the connection
+    // locked out: until a read or save succeeds again, further work waits only briefly and the
+    // reads that paint the grids not at all, so the window keeps answering while another program
+    // holds the file. Returns true when the mark is new (the failure is to be reported).
+    bool noteLocked();
+    void noteUnlocked(); // a read or a save went through
+    bool isLockedOut() const { return m_lockedOut; }
+    // While one lives, a lock held by another program fails at once instead of being waited for
+    // (the connection must be open).
+    class NoWait
+    {
+    public:
+        explicit NoWait(Connection* connection);
+        ~NoWait();
+        NoWait(const NoWait&) = delete;
+        NoWait& operator=(const NoWait&) = delete;
+
+    private:
+        Connection* m_connection;
+    };
+
+    static constexpr int LockTimeoutMs = 5000;      // waiting for another program's lock
+    static constexpr int LockedOutTimeoutMs = 250;  // the same while the connection is locked out
+
     // Checks that `path` is a database file this program can open; throws DataError saying what
     // the file is otherwise. Reads the file's header only.
     static void checkFile(const QString& path);
@@ -74,7 +100,9 @@ private:
     QString m_path;
     QString m_sqlName;
     bool m_connected = false;
+    bool m_lockedOut = false;
     QList<Dataset*> m_datasets;
+    void setLockTimeout(int ms);
     struct TableInfo
     {
         QString name;

@@ -25,6 +25,25 @@ void TDataModule1::setUp()
     Table2.setTableName(QStringLiteral("Tool8"));
     Table2.setMaster(&Table1, QStringLiteral("P_ID"));
     Table2.setIndexFieldNames(QStringLiteral("S_ID;s_number"));
+    // Rows named in messages as the shop knows them.
+    auto text = [](const Dataset& view, const Dataset::Row& row, const char* field) {
+        const int i = view.fieldIndex(QLatin1String(field));
+        return i < 0 ? QString() : convert::toText(row.value(i), view.fieldInfo(i).kind).trimmed();
+    };
+    Table1.describeRow = [this, text](const Dataset::Row& row) {
+        const QString part = text(Table1, row, "P_PART_NUMBER");
+        const QString operation = text(Table1, row, "P_OPERATION");
+        QString name = QStringLiteral("the tool list \"%1\"").arg(part);
+        if (!operation.isEmpty()) name += QStringLiteral(", operation %1,").arg(operation);
+        return name;
+    };
+    Table2.describeRow = [this, text](const Dataset::Row& row) {
+        const QString number = text(Table2, row, "T_NUMBER");
+        const QString description = text(Table2, row, "T_DESCRIPT");
+        QString name = QStringLiteral("the tool %1").arg(number);
+        if (!description.isEmpty()) name += QStringLiteral(" \"%1\"").arg(description);
+        return name;
+    };
     DataSource1.setObjectName(QStringLiteral("DataSource1"));
     DataSource2.setObjectName(QStringLiteral("DataSource2"));
 }

@@ -20,6 +20,23 @@ private:
     QString m_message;
 };
 
+// A failure because another program holds a lock on the database file (it is saving, or keeps
+// a transaction open): the same work may succeed once the lock is gone.
+class LockedError : public DataError
+{
+public:
+    using DataError::DataError;
+};
+
+// A save refused because another program changed the row since this one read it. The view has
+// read the row again and stays in editing with the values typed here, so saving again
+// overwrites the other program's change on purpose.
+class RowChangedError : public DataError
+{
+public:
+    using DataError::DataError;
+};
+
 // A silent stop: a before-hook that refuses an operation throws it, and the command ends without
 // a message (the delete of a layout row, for example).
 class Abort : public std::exception

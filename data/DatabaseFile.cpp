@@ -36,4 +36,11 @@ QString accessImportCommand(const QString& accessFile)
                  info.absoluteDir().filePath(QStringLiteral("converted")))));
 }
 
+bool isWalMode(const QByteArray& head)
+{
+    // Bytes 18 and 19 hold the file format's write and read versions: 2 in WAL mode.
+    return databaseFileKind(head) == DatabaseFileKind::Sqlite && head.size() >= 20 &&
+           head[18] == 2 && head[19] == 2;
+}
+
 } // namespace corvane

@@ -19,4 +19,7 @@ QString shellQuoted(const QString& path);
 // it: corvane-db import-mdb "/shop/corvane2000.mdb" "/shop/converted".
 QString accessImportCommand(const QString& accessFile);
 
+// Whether a SQLite file's header says it was left in WAL journal mode.
+bool isWalMode(const QByteArray& head);
+
 } // namespace corvane

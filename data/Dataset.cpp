@@ -5,6 +5,7 @@
 #include "data/DetailView.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace corvane {
 
@@ -62,6 +63,10 @@ void Dataset::open()
     m_state = State::Browse; // before loading: a failing load leaves the view closed below
     try {
         m_keys = loadKeys();
+    } catch (const LockedError&) {
+        m_state = State::Inactive;
+        m_connection->noteLocked();
+        throw;
     } catch (...) {
         m_state = State::Inactive;
         throw;
@@ -97,9 +102,22 @@ void Dataset::close()
 
 void Dataset::reloadKeys()
 {
-    m_cache.clear();
+    // A view that cannot read its rows again keeps showing those it had.
+    QHash<qint64, Row> kept;
+    kept.swap(m_cache);
+    try {
+        QVector<qint64> keys = loadKeys();
+        m_keys.swap(keys);
+    } catch (const LockedError&) {
+        m_cache.swap(kept);
+        m_connection->noteLocked();
+        throw;
+    } catch (...) {
+        m_cache.swap(kept);
+        throw;
+    }
+    m_connection->noteUnlocked();
     m_positions.clear();
-    m_keys = loadKeys();
     m_pos = m_keys.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_keys.isEmpty();
@@ -151,10 +169,23 @@ void Dataset::scrollTo(int position, bool fireHooks)
     for (DetailView* d : std::as_const(m_details))
         d->checkBrowseMode();
     if (fireHooks && hooks.beforeScroll) hooks.beforeScroll(*this);
+    const int from = m_pos;
     const bool moved = position != m_pos;
     m_pos = position;
     if (moved) emit currentChanged(m_pos);
-    notifyDetails();
+    try {
+        notifyDetails();
+    } catch (const DataError&) {
+        // A detail view that cannot follow (its rows locked by another program) keeps the rows
+        // of this row's old place: the cursor goes back there, so both still agree.
+        if (moved) {
+            m_pos = from;
+            m_bof = m_eof = false;
+            emit currentChanged(m_pos);
+            notifyDetails();
+        }
+        throw;
+    }
     if (fireHooks && hooks.afterScroll) hooks.afterScroll(*this);
 }
 
@@ -247,7 +278,7 @@ void Dataset::gotoBookmark(int bookmark)
 
 // ---- reading ----
 
-const Dataset::Row& Dataset::storedRow(int position) const
+const Dataset::Row& Dataset::storedRow(int position, bool forDisplay) const
 {
     const qint64 key = m_keys.at(position);
     auto it = m_cache.constFind(key);
@@ -265,7 +296,17 @@ const Dataset::Row& Dataset::storedRow(int position) const
     QVector<qint64> wanted;
     for (int i = from; i < to; ++i)
         if (!m_cache.contains(m_keys[i])) wanted.append(m_keys[i]);
-    const_cast<Dataset*>(this)->fetchRows(wanted, m_cache);
+    auto* self = const_cast<Dataset*>(this);
+    try {
+        // While another program holds the file, painting a grid must not wait for it again.
+        std::optional<Connection::NoWait> noWait;
+        if (forDisplay && m_connection->isLockedOut()) noWait.emplace(m_connection);
+        self->fetchRows(wanted, m_cache);
+    } catch (const LockedError& e) {
+        if (m_connection->noteLocked() && forDisplay) emit self->readBlocked(e.message());
+        throw;
+    }
+    m_connection->noteUnlocked();
     it = m_cache.constFind(key);
     if (it == m_cache.cend()) // removed from the table behind the view's back
         it = m_cache.insert(key, Row(m_fields.size()));
@@ -302,7 +343,7 @@ QVariant Dataset::displayValue(int row, int index) const
     } else if (m_state == State::Edit && row == m_pos) {
         return m_buffer.at(index);
     }
-    return storedRow(row).at(index);
+    return storedRow(row, true).at(index);
 }
 
 // ---- fields ----
@@ -360,7 +401,7 @@ qint64 Dataset::writeInsert(const Row&, const QVector<bool>&)
     fail(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-void Dataset::writeUpdate(qint64, const Row&, const QVector<bool>&)
+bool Dataset::writeUpdate(qint64, const Row&, const QVector<bool>&, const Row&)
 {
     fail(QStringLiteral("Cannot modify a read-only dataset"));
 }
@@ -412,6 +453,7 @@ void Dataset::edit()
     if (!canModify()) fail(QStringLiteral("Cannot modify a read-only dataset"));
     if (hooks.beforeEdit) hooks.beforeEdit(*this);
     m_buffer = storedRow(m_pos);
+    m_original = m_buffer;
     m_changed = QVector<bool>(m_fields.size(), false);
     m_modified = false;
     setState(State::Edit);
@@ -438,9 +480,11 @@ void Dataset::post()
         notifyDetails();
     } else {
         const qint64 key = m_keys.at(m_pos);
-        if (m_modified) writeUpdate(key, m_buffer, m_changed);
+        if (m_modified && !writeUpdate(key, m_buffer, m_changed, m_original))
+            refuseChangedRow(key);
         m_cache.remove(key);
         m_buffer.clear();
+        m_original.clear();
         m_modified = false;
         setState(State::Browse);
         emit rowChanged(m_pos);
@@ -471,6 +515,38 @@ void Dataset::cancel()
         emit rowChanged(m_pos);
     }
     if (hooks.afterCancel) hooks.afterCancel(*this);
+}
+
+void Dataset::refuseChangedRow(qint64 key)
+{
+    // The row as the other program left it, with what was typed here over it: the edit goes on,
+    // and saving again puts the typed values over the other program's change on purpose.
+    m_cache.remove(key);
+    rowChangedElsewhere(key);
+    const Row stored = storedRow(m_pos);
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (!m_changed.value(i)) m_buffer[i] = stored.value(i);
+    m_original = stored;
+    emit rowChanged(m_pos);
+
+    QString row;
+    if (describeRow) row = describeRow(stored);
+    if (row.isEmpty()) {
+        int keyField = -1;
+        for (int i = 0; i < m_fields.size() && keyField < 0; ++i)
+            if (m_fields[i].kind == schema::Kind::Counter) keyField = i;
+        row = keyField >= 0 ? QStringLiteral("the row with %1 %2")
+                                  .arg(m_fields[keyField].name, stored.value(keyField).toString())
+                            : QStringLiteral("the current row");
+    }
+    const QString table = storedTable();
+    throw RowChangedError(
+        QStringLiteral("%1%2 was changed by another program after it was read here, so it was "
+                       "not saved. The row has been read again; what you typed is still in the "
+                       "editor. Save again to put your values over the other program's change, "
+                       "or cancel to keep that change.")
+            .arg(row.left(1).toUpper() + row.mid(1),
+                 table.isEmpty() ? QString() : QStringLiteral(" in the table %1").arg(table)));
 }
 
 void Dataset::checkBrowseMode()
@@ -504,6 +580,7 @@ void Dataset::remove()
     writeDelete(key);
     if (m_state == State::Edit) {
         m_buffer.clear();
+        m_original.clear();
         m_modified = false;
         setState(State::Browse);
     }

@@ -43,6 +43,9 @@ public:
 
     enum LocateOption { CaseInsensitive = 1, PartialKey = 2 };
 
+    // How a row is named in messages ("tool 3 \"End mill\""); without it, by its key field.
+    std::function<QString(const Row& row)> describeRow;
+
     Dataset(Connection* connection, const QString& name, QObject* parent = nullptr);
     ~Dataset() override;
 
@@ -116,6 +119,9 @@ signals:
     void rowChanged(int row);  // values of a display row changed
     void currentChanged(int row);
     void stateChanged();
+    // Rows a grid wanted could not be read because another program holds a lock; sent once
+    // until reading works again. The rows are left as they were shown.
+    void readBlocked(const QString& message);
 
 protected:
     // What a concrete view supplies.
@@ -123,9 +129,18 @@ protected:
     virtual QVector<qint64> loadKeys() = 0;
     virtual void fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into) = 0;
     virtual qint64 writeInsert(const Row& values, const QVector<bool>& set);
-    virtual void writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed);
+    // Saves the changed fields of a row, provided it still holds `original`, the values it had
+    // when this view read it. Returns false, writing nothing, when another program changed the
+    // row since; fails when the row is gone.
+    virtual bool writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
+                             const Row& original);
     virtual void writeDelete(qint64 key);
     virtual bool canModify() const { return false; }
+    // The row of `key` is to be read from the database again (after another program changed it);
+    // views that keep rows of their own beside the cache refresh them here.
+    virtual void rowChangedElsewhere(qint64 key) { Q_UNUSED(key); }
+    // The table the view's rows are stored in, for messages; empty when there is none.
+    virtual QString storedTable() const { return QString(); }
     virtual bool refusesDeletes() const { return false; }
     // The view is closing: prepared statements go.
     virtual void releaseStatements() {}
@@ -145,7 +160,8 @@ protected:
 private:
     friend class Connection;
     friend class DetailView;
-    const Row& storedRow(int position) const;
+    const Row& storedRow(int position, bool forDisplay = false) const;
+    [[noreturn]] void refuseChangedRow(qint64 key);
     void setState(State s);
     void notifyDetails();
     void scrollTo(int position, bool fireHooks);
@@ -162,6 +178,7 @@ private:
     bool m_eof = true;
     // The row being edited or inserted.
     Row m_buffer;
+    Row m_original; // the edited row as it was read, to tell another program's change
     QVector<bool> m_changed;
     bool m_modified = false;
     int m_insertPos = -1;

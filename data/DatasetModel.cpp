@@ -4,6 +4,8 @@
 #include "data/DataSource.h"
 #include "data/Dataset.h"
 
+#include <QTimer>
+
 namespace corvane {
 
 DatasetModel::DatasetModel(DataSource* source, QObject* parent)
@@ -68,6 +70,13 @@ void DatasetModel::attach(Dataset* ds)
         if (rowCount() > 0) emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
     });
     m_links << connect(ds, &Dataset::currentChanged, this, &DatasetModel::currentRowChanged);
+    // Reported after the paint that found the rows locked, never from inside it.
+    m_links << connect(
+        ds, &Dataset::readBlocked, this,
+        [this](const QString& message) {
+            if (onError) onError(message);
+        },
+        Qt::QueuedConnection);
     resolveFields();
     m_rows = datasetRows();
 }
@@ -138,6 +147,20 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     try {
         const QVariant v = m_dataset->displayValue(index.row(), f);
         return convert::toText(v, m_dataset->fieldInfo(f).kind);
+    } catch (const LockedError&) {
+        // Another program holds the file: the cell stays empty and is asked for again a little
+        // later, without waiting, until the lock is gone.
+        if (!m_retryPending) {
+            m_retryPending = true;
+            auto* self = const_cast<DatasetModel*>(this);
+            QTimer::singleShot(kLockedRetryMs, self, [self] {
+                self->m_retryPending = false;
+                if (self->m_rows > 0 && !self->m_columns.isEmpty())
+                    emit self->dataChanged(self->index(0, 0),
+                                           self->index(self->m_rows - 1, self->columnCount() - 1));
+            });
+        }
+        return {};
     } catch (const DataError&) {
         return {};
     }

@@ -69,6 +69,8 @@ private:
     QVector<int> m_fieldOf;
     int m_rows = 0; // the rows the views know of; follows the view through the signals
     QList<QMetaObject::Connection> m_links;
+    mutable bool m_retryPending = false; // rows locked by another program are asked for again
+    static constexpr int kLockedRetryMs = 1000;
 };
 
 } // namespace corvane

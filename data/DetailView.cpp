@@ -61,20 +61,25 @@ std::optional<qint64> DetailView::currentMasterValue() const
 
 QVector<qint64> DetailView::loadKeys()
 {
-    m_linked = currentMasterValue();
-    if (!m_linked) return {};
+    // The link is taken over only once the rows are read: a failed read leaves the view on the
+    // rows it had.
+    const std::optional<qint64> linked = currentMasterValue();
+    if (!linked) {
+        m_linked = linked;
+        return {};
+    }
     QStringList order;
     for (const QString& c : std::as_const(m_indexFields))
         order.append(schema::quoted(c));
     order.append(m_access.keyColumn());
     const QString link = schema::quoted(m_indexFields.first());
     // A row whose link is empty reads as 0: it belongs with the rows linked to 0.
-    const QString where = *m_linked == 0 ? QStringLiteral("(%1 = 0 OR %1 IS NULL)").arg(link)
+    const QString where = *linked == 0 ? QStringLiteral("(%1 = 0 OR %1 IS NULL)").arg(link)
                                          : QStringLiteral("%1 = ?").arg(link);
     // A tool list is short: its rows are read with its keys, in one statement kept prepared.
     QVector<qint64> keys;
     try {
-        std::shared_ptr<RawStatement>& stmt = *m_linked == 0 ? m_orphans : m_rows;
+        std::shared_ptr<RawStatement>& stmt = *linked == 0 ? m_orphans : m_rows;
         if (!stmt)
             stmt = std::make_shared<RawStatement>(
                 connection()->handle(),
@@ -82,17 +87,21 @@ QVector<qint64> DetailView::loadKeys()
                     .arg(m_access.keyColumn(), m_access.selectList(),
                          schema::quoted(m_access.table()), where, order.join(QLatin1String(", "))));
         RawStatement& q = *stmt;
-        if (*m_linked != 0) q.bind(0, *m_linked);
+        if (*linked != 0) q.bind(0, *linked);
         QHash<qint64, Row>& rows = cache();
         while (q.step()) {
             const qint64 key = q.integer(0);
             keys.append(key);
             if (keys.size() <= kRowsReadWithKeys) rows.insert(key, m_access.rowFrom(q));
         }
+    } catch (const LockedError& e) {
+        throw LockedError(QStringLiteral("%1: Reading the table %2 failed: %3")
+                              .arg(name(), m_access.table(), e.message()));
     } catch (const DataError& e) {
         throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
                             .arg(name(), m_access.table(), e.message()));
     }
+    m_linked = linked;
     return keys;
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QList>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <climits>
 
 namespace corvane {
@@ -23,6 +24,15 @@ bool isBlank(char c)
 bool isQuote(QChar c)
 {
     return c == QLatin1Char('"') || c == QLatin1Char('\'');
+}
+
+// Text of a line: UTF-8, where a U+FEFF is a character like any other (the file's byte-order
+// mark is taken off before lines are read).
+QString decode(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 QString trimBlanks(const QString& s)
@@ -116,22 +126,26 @@ LineInfo inspect(const QByteArray& text)
         const qsizetype close = text.indexOf(']', start + 1);
         if (close > start) {
             info.kind = Kind::Section;
-            info.name = trimBlanks(QString::fromUtf8(text.mid(start + 1, close - start - 1)));
+            info.name = trimBlanks(decode(text.mid(start + 1, close - start - 1)));
         }
         return info;
     }
     const qsizetype eq = text.indexOf('=', start);
     if (eq < 0) return info;
     info.kind = Kind::Key;
-    info.name = trimBlanks(QString::fromUtf8(text.mid(start, eq - start)));
+    info.name = trimBlanks(decode(text.mid(start, eq - start)));
     info.eq = eq;
     return info;
 }
 
-// A line that gets a line after it needs a complete line end.
+// A line that gets a line after it needs a complete line end. A last line that ends in a bare CR
+// keeps it and gets the LF it lacks, so none of its bytes change.
 void endLine(Line& line, const QByteArray& eol)
 {
-    if (line.end.isEmpty() || line.end == "\r") line.end = eol;
+    if (line.end.isEmpty())
+        line.end = eol;
+    else if (line.end == "\r")
+        line.end = "\r\n";
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -179,7 +193,7 @@ bool loadDocument(const QString& file, Document* doc, bool* existed)
 
 QString valueOf(const Line& line, qsizetype eq)
 {
-    QString value = trimBlanks(QString::fromUtf8(line.text.mid(eq + 1)));
+    QString value = trimBlanks(decode(line.text.mid(eq + 1)));
     if (value.size() >= 2 && isQuote(value.front()) && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
     return value;

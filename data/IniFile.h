@@ -18,7 +18,8 @@ namespace corvane {
 // - A whole number is decimal digits with an optional sign, or hexadecimal digits after "0x" or
 //   "0X", filling the whole value and within the range of int. Anything else, "12abc" included,
 //   gives the caller's default.
-// - The file is read as UTF-8; a byte-order mark at its start is skipped.
+// - The file is read as UTF-8; a byte-order mark at its start is skipped, and a U+FEFF anywhere
+//   else (at the start of a value, key or section name) is part of the text.
 //
 // Writing
 // - The value is written at once. A missing file is created (with CR LF line ends), a missing

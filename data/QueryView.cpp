@@ -161,10 +161,24 @@ qint64 QueryView::writeInsert(const Row& values, const QVector<bool>& set)
     return m_rows.size() - 1;
 }
 
-void QueryView::writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed)
+bool QueryView::writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
+                            const Row& original)
 {
     const qint64 baseKey = convert::toWhole(m_rows[key][m_keyField], Kind::Counter, QString());
-    m_base.update(baseKey, toBase(values), baseMask(changed));
+    // Only the columns the statement reads can be compared with what the view read.
+    if (!m_base.update(baseKey, toBase(values), baseMask(changed), toBase(original),
+                       baseMask(QVector<bool>(m_baseIndex.size(), true))))
+        return false;
+    QStringList all;
+    for (const FieldInfo& f : m_base.fields())
+        all.append(f.name);
+    m_rows[key] = fromBase(m_base.read(baseKey, all));
+    return true;
+}
+
+void QueryView::rowChangedElsewhere(qint64 key)
+{
+    const qint64 baseKey = convert::toWhole(m_rows[key][m_keyField], Kind::Counter, QString());
     QStringList all;
     for (const FieldInfo& f : m_base.fields())
         all.append(f.name);

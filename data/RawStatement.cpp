@@ -6,6 +6,13 @@
 
 namespace corvane {
 
+QString lockedMessage(const QString& engineText)
+{
+    return QStringLiteral("the database is locked by another program (%1); try again when it "
+                          "has finished")
+        .arg(engineText);
+}
+
 RawStatement::RawStatement(sqlite3* db, const QString& sql) : m_db(db)
 {
     const QByteArray utf8 = sql.toUtf8();
@@ -34,6 +41,8 @@ bool RawStatement::step()
     if (rc == SQLITE_ROW) return true;
     const QString error = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_reset(m_stmt);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        throw LockedError(lockedMessage(error));
     if (!error.isEmpty()) throw DataError(error);
     return false;
 }

@@ -33,4 +33,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// The text of a failure to get a lock held by another program.
+QString lockedMessage(const QString& engineText);
+
 } // namespace corvane

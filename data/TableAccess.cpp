@@ -55,6 +55,9 @@ void TableAccess::fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>
             while (q.step())
                 into.insert(q.integer(0), rowFrom(q));
         }
+    } catch (const LockedError& e) {
+        throw LockedError(
+            QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
     } catch (const DataError& e) {
         throw DataError(
             QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
@@ -122,7 +125,8 @@ qint64 TableAccess::insert(const Dataset::Row& values, const QVector<bool>& set)
     return q.lastInsertId().toLongLong();
 }
 
-void TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<bool>& changed) const
+bool TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<bool>& changed,
+                         const Dataset::Row& original, const QVector<bool>& compared) const
 {
     QStringList sets;
     QVariantList binds;
@@ -131,20 +135,42 @@ void TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<b
         sets.append(schema::quoted(m_fields[i].name) + QLatin1String(" = ?"));
         binds.append(bindable(i, values.value(i)));
     }
-    if (sets.isEmpty()) return;
+    if (sets.isEmpty()) return true;
+    // The row is written only while it still holds what was read: another program's change in
+    // between leaves it untouched. Values are compared as stored, an empty field with IS.
+    QString where = m_keyColumn + QLatin1String(" = ?");
+    binds.append(key);
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (!compared.value(i) || m_fields[i].kind == Kind::Counter) continue;
+        where += QLatin1String(" AND ") + schema::quoted(m_fields[i].name) +
+                 QLatin1String(" IS ?");
+        binds.append(original.value(i));
+    }
     QSqlQuery q(m_connection->database());
-    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                  .arg(schema::quoted(m_table), sets.join(QLatin1String(", ")), m_keyColumn));
+    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                  .arg(schema::quoted(m_table), sets.join(QLatin1String(", ")), where));
     for (const QVariant& b : std::as_const(binds))
         q.addBindValue(b);
-    q.addBindValue(key);
     if (!q.exec())
         throw DataError(QStringLiteral("The row could not be saved in the table %1: %2")
                             .arg(m_table, sqlErrorText(q)));
-    if (q.numRowsAffected() == 0)
-        throw DataError(QStringLiteral("The row could not be saved: it was deleted from the "
-                                       "table %1 elsewhere.")
-                            .arg(m_table));
+    if (q.numRowsAffected() > 0) return true;
+    if (exists(key)) return false;
+    throw DataError(QStringLiteral("The row could not be saved: it was deleted from the "
+                                   "table %1 elsewhere.")
+                        .arg(m_table));
+}
+
+bool TableAccess::exists(qint64 key) const
+{
+    QSqlQuery q(m_connection->database());
+    q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                  .arg(schema::quoted(m_table), m_keyColumn));
+    q.addBindValue(key);
+    if (!q.exec())
+        throw DataError(QStringLiteral("Reading the table %1 failed: %2")
+                            .arg(m_table, sqlErrorText(q)));
+    return q.next();
 }
 
 void TableAccess::remove(qint64 key) const

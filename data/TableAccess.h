@@ -26,7 +26,12 @@ public:
 
     void fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>& into) const;
     qint64 insert(const Dataset::Row& values, const QVector<bool>& set) const;
-    void update(qint64 key, const Dataset::Row& values, const QVector<bool>& changed) const;
+    // Writes the changed fields of a row provided the fields marked in `compared` still hold
+    // `original`; false, nothing written, when another program changed them. Fails when the row
+    // is gone.
+    bool update(qint64 key, const Dataset::Row& values, const QVector<bool>& changed,
+                const Dataset::Row& original, const QVector<bool>& compared) const;
+    bool exists(qint64 key) const;
     void remove(qint64 key) const;
 
     // Reading the values of columns named by `columns` (base column names) for one key.

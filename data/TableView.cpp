@@ -43,6 +43,9 @@ QVector<qint64> TableView::loadKeys()
                                           .arg(m_access.keyColumn(),
                                                schema::quoted(m_access.table()),
                                                order.join(QLatin1String(", "))));
+    } catch (const LockedError& e) {
+        throw LockedError(QStringLiteral("%1: Reading the table %2 failed: %3")
+                              .arg(name(), m_access.table(), e.message()));
     } catch (const DataError& e) {
         throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
                             .arg(name(), m_access.table(), e.message()));
@@ -65,9 +68,16 @@ qint64 TableView::writeInsert(const Row& values, const QVector<bool>& set)
     return m_access.insert(values, set);
 }
 
-void TableView::writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed)
+bool TableView::writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
+                            const Row& original)
 {
-    m_access.update(key, values, changed);
+    return m_access.update(key, values, changed, original,
+                           QVector<bool>(m_access.fields().size(), true));
+}
+
+QString TableView::storedTable() const
+{
+    return m_access.table();
 }
 
 void TableView::writeDelete(qint64 key)

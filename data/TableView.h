@@ -29,7 +29,9 @@ protected:
     QVector<qint64> loadKeys() override;
     void fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into) override;
     qint64 writeInsert(const Row& values, const QVector<bool>& set) override;
-    void writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed) override;
+    bool writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
+                     const Row& original) override;
+    QString storedTable() const override;
     void writeDelete(qint64 key) override;
     void releaseStatements() override;
     bool canModify() const override { return true; }

@@ -25,10 +25,12 @@ const char usageText[] =
     "                    fill the databases in DIR (made first when missing) with a demo\n"
     "                    machine shop: N tool lists (default 40) with 5 to 30 tools each, or\n"
     "                    M tools in all, and a tool library of about 150 tools; the same seed\n"
-    "                    gives the same shop. A tool-list database that holds rows already is\n"
-    "                    refused.\n"
+    "                    gives the same shop. A tool-list database that holds rows already,\n"
+    "                    and a file that is no complete Corvane database, are refused.\n"
     "  check FILE...     report the tables, fields and indexes missing from or wrong in each\n"
-    "                    file, checked against the database it is named after\n"
+        "                    file, checked against the database it is named after; a save that\n"
+    "                    a crash left unfinished is rolled back first when the file may be\n"
+    "                    written\n"
     "  import-mdb [--force] SOURCE DIR\n"
     "                    convert the tables of a Microsoft Access file (Jet 3, Jet 4 or ACE)\n"
     "                    that Corvane knows: Programs, Tool8, FixtureRpt and ToolRpt into\n"
@@ -147,8 +149,9 @@ int check(const QStringList& args, QTextStream& out)
     int status = 0;
     for (const QString& file : args) {
         const QString name = QDir::toNativeSeparators(file);
+        QStringList notes;
         const schema::DatabaseDef* judged = nullptr;
-        const QStringList problems = checkDatabase(file, &judged);
+        const QStringList problems = checkDatabase(file, &notes, &judged);
         if (judged) {
             const QString what =
                 judged == &schema::toolListDatabase()   ? QStringLiteral("tool-list database")
@@ -157,6 +160,8 @@ int check(const QStringList& args, QTextStream& out)
             out << name << ": taken for the " << what << " (" << judged->fileName
                 << ") by its tables\n";
         }
+        for (const QString& note : std::as_const(notes))
+            out << name << ": " << note << '\n';
         if (problems.isEmpty()) out << name << ": no problems found\n";
         for (const QString& problem : problems)
             out << name << ": " << problem << '\n';

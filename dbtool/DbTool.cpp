@@ -10,8 +10,16 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace corvane::dbtool {
+
+QString unfinishedName(const QString& path)
+{
+    return path + QLatin1String(".unfinished");
+}
 
 namespace {
 
@@ -20,8 +28,18 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// Makes `path` with the schema of `def` and lets `fill` add rows, all in one transaction. When
-// anything fails, the half-made file is removed again: it did not exist before.
+// Makes sure a rename or removal in `dir` is on the disk.
+void syncFolder(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Makes `path` with the schema of `def` and lets `fill` add rows, all in one transaction. The file
+// is made under a name of its own beside `path` and takes its name only when complete, so a
+// failure or a kill never leaves a half-made database under the name the program opens.
 void createFile(const QString& path, const schema::DatabaseDef& def,
                 const std::function<void(DbConnection&)>& fill)
 {
@@ -32,17 +50,30 @@ void createFile(const QString& path, const schema::DatabaseDef& def,
     if (!info.dir().exists())
         throw DataError(QStringLiteral("%1: the folder %2 does not exist")
                             .arg(native(path), native(info.absolutePath())));
+    // Left over by an earlier run that was stopped: only corvane-db makes files of this name.
+    const QString unfinished = unfinishedName(path);
+    auto removeUnfinished = [&] {
+        QFile::remove(unfinished);
+        QFile::remove(unfinished + QLatin1String("-journal"));
+    };
+    removeUnfinished();
     try {
-        DbConnection db(path, DbConnection::Mode::ReadWrite);
-        db.exec(QStringLiteral("BEGIN"));
-        for (const schema::TableDef& table : def.tables)
-            for (const QString& sql : schema::createStatements(table))
-                db.exec(sql);
-        if (fill) fill(db);
-        db.exec(QStringLiteral("COMMIT"));
+        {
+            DbConnection db(unfinished, DbConnection::Mode::ReadWrite);
+            db.exec(QStringLiteral("BEGIN"));
+            for (const schema::TableDef& table : def.tables)
+                for (const QString& sql : schema::createStatements(table))
+                    db.exec(sql);
+            if (fill) fill(db);
+            db.exec(QStringLiteral("COMMIT"));
+        }
+        QFile made(unfinished);
+        if (!made.rename(path)) // never over a file that appeared meanwhile
+            throw DataError(QStringLiteral("%1: the new database could not take its name: %2")
+                                .arg(native(path), made.errorString()));
+        syncFolder(info.absolutePath());
     } catch (...) {
-        QFile::remove(path);
-        QFile::remove(path + QLatin1String("-journal"));
+        removeUnfinished();
         throw;
     }
 }
@@ -333,7 +364,8 @@ const schema::DatabaseDef* databaseForFileName(const QString& path)
     return nullptr;
 }
 
-QStringList checkDatabase(const QString& path, const schema::DatabaseDef** judgedByTables)
+QStringList checkDatabase(const QString& path, QStringList* notes,
+                          const schema::DatabaseDef** judgedByTables)
 {
     if (judgedByTables) *judgedByTables = nullptr;
     const QFileInfo info(path);
@@ -360,11 +392,45 @@ QStringList checkDatabase(const QString& path, const schema::DatabaseDef** judge
         return {QStringLiteral("not a SQLite database (the file does not start with the SQLite "
                                "header)")};
 
+    QStringList problems;
+    const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+    // A file in WAL mode would get its index files beside it even when opened read-only; it is
+    // read as an immutable file instead. Corvane switches such a file back to its rollback
+    // journal when it opens it, which needs the file and its folder writable.
+    const bool wal = isWalMode(head);
+    if (wal && !writable)
+        problems.append(QStringLiteral("the file was left in WAL journal mode and cannot be "
+                                       "written here, so Corvane cannot open it: make the file "
+                                       "and its folder writable, and Corvane switches it back to "
+                                       "its rollback journal"));
+    // A crash in the middle of a save leaves the save's journal beside the file; the next open
+    // that may write rolls the save back, and so does this check when it may write.
+    const QString journal = path + QLatin1String("-journal");
+    if (!wal && writable && QFileInfo(journal).size() > 0) {
+        try {
+            DbConnection db(path, DbConnection::Mode::ReadWrite);
+            db.value(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        } catch (const DataError&) {
+            // Reported by the read below.
+        }
+        if (!QFileInfo::exists(journal) && notes)
+            notes->append(QStringLiteral("a save that a crash left unfinished (%1) was rolled "
+                                         "back")
+                              .arg(native(journal)));
+    }
+
     try {
-        // A file in WAL mode would get its index files beside it even when opened read-only
-        // (header bytes 18 and 19 are 2 in WAL mode); it is read as an immutable file instead.
-        const bool wal = head.size() >= 20 && head[18] == 2 && head[19] == 2;
         DbConnection db(path, wal ? DbConnection::Mode::Immutable : DbConnection::Mode::ReadOnly);
+        {
+            QSqlQuery probe(db.database());
+            if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && db.handle() &&
+                sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK)
+                return {QStringLiteral("the file holds a save that a crash left unfinished (%1 "
+                                       "beside it); the next open that may write to the file "
+                                       "rolls it back, and the file cannot be checked before "
+                                       "(this check may not write to it)")
+                            .arg(native(journal))};
+        }
         QStringList tables;
         {
             QSqlQuery q =
@@ -393,13 +459,14 @@ QStringList checkDatabase(const QString& path, const schema::DatabaseDef** judge
             }
             if (judgedByTables) *judgedByTables = def;
         }
-        if (!def)
-            return {QStringLiteral("not a Corvane database: the file is named none of %1, %2, %3 "
-                                   "and holds none of their tables")
-                        .arg(schema::toolListDatabase().fileName,
-                             schema::settingsDatabase().fileName,
-                             schema::libraryDatabase().fileName)};
-        QStringList problems;
+        if (!def) {
+            problems.append(QStringLiteral("not a Corvane database: the file is named none of "
+                                           "%1, %2, %3 and holds none of their tables")
+                                .arg(schema::toolListDatabase().fileName,
+                                     schema::settingsDatabase().fileName,
+                                     schema::libraryDatabase().fileName));
+            return problems;
+        }
         for (const schema::TableDef& table : def->tables) {
             if (!hasTable(table.name)) {
                 problems.append(QStringLiteral("table %1 is missing").arg(table.name));
@@ -412,7 +479,8 @@ QStringList checkDatabase(const QString& path, const schema::DatabaseDef** judge
         QString message = e.message();
         const QString prefix = native(path) + QLatin1String(": ");
         if (message.startsWith(prefix)) message = message.mid(prefix.size());
-        return {message};
+        problems.append(message);
+        return problems;
     }
 }
 

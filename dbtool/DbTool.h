@@ -13,6 +13,10 @@ class QTextStream;
 // program never creates a database; tests and the benchmark make theirs with this code.
 namespace corvane::dbtool {
 
+// The name under which a database file is made until it is complete ("corvane2000.mdb.unfinished"):
+// a run stopped half-way leaves only such a file, which the next run replaces.
+QString unfinishedName(const QString& path);
+
 // Makes one empty database file with the full schema of `def`. Fails with DataError when the
 // file exists already.
 void createDatabase(const QString& path, const schema::DatabaseDef& def);
@@ -43,8 +47,9 @@ int writeDemoPictures(const QString& dir);
 // What is missing from or wrong in a file's schema, one line per problem; empty when the file
 // holds every table, field and index of the database it is named after. A file named after none
 // of the three is checked against the one whose tables it holds most of; `judgedByTables` then
-// gets that database (otherwise nullptr).
-QStringList checkDatabase(const QString& path,
+// gets that database (otherwise nullptr). `notes` gets what the check did besides (a save left
+// unfinished by a crash rolled back).
+QStringList checkDatabase(const QString& path, QStringList* notes = nullptr,
                           const schema::DatabaseDef** judgedByTables = nullptr);
 
 // The database a file is named after (its file name compared without regard to letter case);

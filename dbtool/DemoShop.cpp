@@ -1703,10 +1703,20 @@ void fillDemo(const QString& dir, const DemoOptions& options,
     const schema::DatabaseDef* defs[] = {&schema::toolListDatabase(), &schema::settingsDatabase(),
                                          &schema::libraryDatabase()};
     QString paths[3];
+    // Files that are there already must be complete databases of their kind (an empty file, or
+    // one an earlier run left half-made, is refused) before anything is written.
     for (int i = 0; i < 3; ++i) {
         paths[i] = resolveFileName(dir, defs[i]->fileName);
-        if (!QFileInfo::exists(paths[i])) createDatabaseWithContent(paths[i], *defs[i]);
+        if (!QFileInfo::exists(paths[i])) continue;
+        const QStringList problems = checkDatabase(paths[i]);
+        if (!problems.isEmpty())
+            throw DataError(QStringLiteral("%1: %2; the demo shop is written only into complete "
+                                           "Corvane databases (see corvane-db check): remove or "
+                                           "replace the file, or choose another folder")
+                                .arg(QDir::toNativeSeparators(paths[i]), problems.first()));
     }
+    for (int i = 0; i < 3; ++i)
+        if (!QFileInfo::exists(paths[i])) createDatabaseWithContent(paths[i], *defs[i]);
     {
         DbConnection db(paths[0], DbConnection::Mode::ReadWrite);
         const qint64 lists = db.value(QStringLiteral("SELECT count(*) FROM Programs")).toLongLong();

@@ -205,8 +205,18 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
         return;
     if (current.row() == dataset()->currentDisplayRow()) return;
     const bool ok = guarded(this, [&] { dataset()->moveToDisplayRow(current.row()); });
-    if (!ok) // the row could not be left: stay on it
+    if (!ok) { // the row could not be left: stay on it
         followCursor(dataset()->currentDisplayRow());
+        // A key press selects the cell it moved to after this returns: select the current
+        // cell again once it has.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (currentIndex().isValid())
+                    selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void DBGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)

@@ -5,8 +5,12 @@
 #include "data/DataError.h"
 #include "data/QueryView.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
+#include <unistd.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -30,6 +34,8 @@ class TestDataset : public QObject
 private slots:
     void refusesFilesThatAreNoDatabase_data();
     void refusesFilesThatAreNoDatabase();
+    void readOnlyFilesNameTheirCause_data();
+    void readOnlyFilesNameTheirCause();
     void missingFileAndOpenConnection();
     void cursorMovesAndEndFlags();
     void emptyView();
@@ -107,6 +113,44 @@ void TestDataset::refusesFilesThatAreNoDatabase()
     QVERIFY2(message.contains(expected), qPrintable(message));
     QVERIFY2(message.contains(QLatin1String("bad.mdb")), qPrintable(message));
     QCOMPARE(fileBytes(path), content);
+}
+
+void TestDataset::readOnlyFilesNameTheirCause_data()
+{
+    QTest::addColumn<bool>("wal");
+    QTest::newRow("left in WAL mode") << true;
+    QTest::newRow("unfinished save") << false;
+}
+
+void TestDataset::readOnlyFilesNameTheirCause()
+{
+    QFETCH(bool, wal);
+    if (geteuid() == 0) QSKIP("a file cannot be made read-only for root");
+    TempShop shop;
+    shop.addProgram("A100");
+    QTemporaryDir copyDir;
+    const QString path = copyDir.filePath("corvane2000.mdb");
+    if (wal) {
+        execSql(shop.toolList(), "PRAGMA journal_mode=WAL");
+        QVERIFY(QFile::copy(shop.toolList(), path));
+    } else {
+        // A copy taken in the middle of a save: the file and its journal.
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(shop.toolList().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN; UPDATE Programs SET P_PICTURE = "
+                         "hex(randomblob(20000));", nullptr, nullptr, nullptr);
+        QVERIFY(QFile::copy(shop.toolList(), path));
+        QVERIFY(QFile::copy(shop.toolList() + "-journal", path + "-journal"));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QStringList before = QDir(copyDir.path()).entryList(QDir::Files);
+    const QString message = errorOf([&] { TDataModule1 dm(path, nullptr); });
+    QVERIFY2(message.contains(wal ? "WAL journal mode" : "a save that was not finished"),
+             qPrintable(message));
+    QVERIFY2(message.contains("make it writable", Qt::CaseInsensitive), qPrintable(message));
+    QCOMPARE(QDir(copyDir.path()).entryList(QDir::Files), before); // no -wal or -shm left
 }
 
 void TestDataset::missingFileAndOpenConnection()

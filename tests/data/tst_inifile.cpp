@@ -25,6 +25,7 @@ private slots:
     void namesIgnoreCase();
     void roundTrip_data();
     void roundTrip();
+    void namesStartingWithUFEFF();
     void lineBreaksBecomeSpaces();
     void writeKeepsOtherLines_data();
     void writeKeepsOtherLines();
@@ -185,6 +186,9 @@ void TestIniFile::roundTrip_data()
     QTest::newRow("path") << "C:\\Shop\\Pictures\\";
     QTest::newRow("utf-8") << "Fräser Ø12 – 3×";
     QTest::newRow("empty") << "";
+    QTest::newRow("leading U+FEFF") << QStringLiteral("\uFEFFvalue");
+    QTest::newRow("U+FEFF only") << QStringLiteral("\uFEFF");
+    QTest::newRow("U+FEFF in quotes") << QStringLiteral("\"\uFEFF\"");
 }
 
 void TestIniFile::roundTrip()
@@ -198,6 +202,22 @@ void TestIniFile::roundTrip()
     QVERIFY(IniFile::writeString(path(), "Corvane", "Next", value));
     QCOMPARE(IniFile::readString(path(), "Corvane", "Value", "dflt"), value);
     QCOMPARE(IniFile::readString(path(), "Corvane", "Next", "dflt"), value);
+}
+
+void TestIniFile::namesStartingWithUFEFF()
+{
+    // Names that start with U+FEFF are names of their own, kept byte for byte.
+    const QString section = QStringLiteral("\uFEFFCorvane");
+    const QString key = QStringLiteral("\uFEFFLeft");
+    QVERIFY(IniFile::writeString(path(), section, key, "1"));
+    QVERIFY(IniFile::writeString(path(), section, "Left", "2"));
+    QVERIFY(IniFile::writeString(path(), "Corvane", "Left", "3"));
+    QCOMPARE(IniFile::readString(path(), section, key, "-"), QStringLiteral("1"));
+    QCOMPARE(IniFile::readString(path(), section, "Left", "-"), QStringLiteral("2"));
+    QCOMPARE(IniFile::readString(path(), "Corvane", "Left", "-"), QStringLiteral("3"));
+    QCOMPARE(IniFile::readString(path(), "Corvane", key, "-"), QStringLiteral("-"));
+    QCOMPARE(contents(), QByteArray("[\xEF\xBB\xBF" "Corvane]\r\n\xEF\xBB\xBF" "Left=1\r\nLeft=2\r\n"
+                                    "\r\n[Corvane]\r\nLeft=3\r\n"));
 }
 
 void TestIniFile::lineBreaksBecomeSpaces()
@@ -268,6 +288,13 @@ void TestIniFile::newSectionAtEnd_data()
         << QByteArray("[A]\r\nx=1\r\n\r\n[Corvane]\r\nLeft=1\r\n");
     QTest::newRow("empty section at end")
         << QByteArray("[A]\nx=1\n[Corvane]") << QByteArray("[A]\nx=1\n[Corvane]\nLeft=1\n");
+    // A last line ending in a bare CR keeps it and gets the LF it lacks.
+    QTest::newRow("LF, last line ends in CR CR")
+        << QByteArray("[Corvane]\nTop=2\r\r") << QByteArray("[Corvane]\nTop=2\r\r\nLeft=1\n");
+    QTest::newRow("LF, other section ends in CR")
+        << QByteArray("[A]\nx=1\r") << QByteArray("[A]\nx=1\r\n\n[Corvane]\nLeft=1\n");
+    QTest::newRow("CR LF, last line ends in CR")
+        << QByteArray("[Corvane]\r\nTop=2\r") << QByteArray("[Corvane]\r\nTop=2\r\nLeft=1\r\n");
     QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Corvane]\r\nTop=2\r\n")
                                      << QByteArray("\xEF\xBB\xBF[Corvane]\r\nTop=2\r\nLeft=1\r\n");
 }

@@ -4,8 +4,10 @@
 #include "dbtool/DbTool.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QMap>
 #include <QSet>
 #include <QSqlDatabase>
@@ -15,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QThread>
+#include <sqlite3.h>
+#include <unistd.h>
 
 using namespace corvane;
 using namespace corvane::dbtool;
@@ -96,6 +101,30 @@ QString dump(const QString& path, const QStringList& tables)
     return out;
 }
 
+// What a crash in the middle of a save leaves: a copy of `path` and of its journal, taken while a
+// transaction that added `rows` tool lists had written part of them into the file. Returns the
+// copy's path in `dir`.
+QString crashedCopy(const QString& path, const QString& dir, int rows)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // A tiny page cache makes the engine write changed pages into the file before the commit.
+    const QByteArray fill =
+        QByteArrayLiteral("PRAGMA cache_size=2; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                          "ALL SELECT i + 1 FROM n WHERE i < ") +
+        QByteArray::number(rows) +
+        QByteArrayLiteral(") INSERT INTO Programs (P_PART_NUMBER, P_PICTURE) SELECT 'crash ' || "
+                          "i, hex(randomblob(300)) FROM n;");
+    if (sqlite3_exec(db, fill.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        qFatal("cannot start the save: %s", sqlite3_errmsg(db));
+    const QString copy = QDir(dir).filePath(QFileInfo(path).fileName());
+    QFile::copy(path, copy);
+    QFile::copy(path + "-journal", copy + "-journal");
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return copy;
+}
+
 const QList<const schema::DatabaseDef*> allDatabases = {
     &schema::toolListDatabase(), &schema::settingsDatabase(), &schema::libraryDatabase()};
 
@@ -126,6 +155,12 @@ private slots:
     void checkRefusesForeignFiles_data();
     void checkRefusesForeignFiles();
     void checkLeavesWalFileAlone();
+    void checkRollsBackAnUnfinishedSave();
+    void checkNamesAnUnfinishedSaveItMayNotRollBack();
+    void checkNamesAReadOnlyWalFile();
+    void demoRefusesFilesThatAreNoDatabases_data();
+    void demoRefusesFilesThatAreNoDatabases();
+    void killedDemoLeavesNoHalfMadeDatabase();
 
     void commandLine_data();
     void commandLine();
@@ -614,6 +649,131 @@ void TestDbTool::checkLeavesWalFileAlone()
     QVERIFY2(problems[0].contains("index P_ID is missing"), qPrintable(problems[0]));
     QCOMPARE(contents(path), before);
     QCOMPARE(entries(tmp.path()), QStringList{"corvane2000.mdb"}); // no -wal or -shm beside it
+}
+
+void TestDbTool::checkRollsBackAnUnfinishedSave()
+{
+    QTemporaryDir tmp;
+    QTemporaryDir crashed;
+    const QString path = tmp.filePath("corvane2000.mdb");
+    createDatabase(path, schema::toolListDatabase());
+    const QString copy = crashedCopy(path, crashed.path(), 3000);
+    QVERIFY(QFileInfo(copy + "-journal").size() > 0);
+    QVERIFY(contents(copy) != contents(path)); // part of the save is in the file
+
+    QStringList notes;
+    QCOMPARE(checkDatabase(copy, &notes), QStringList());
+    QCOMPARE(notes.size(), 1);
+    QVERIFY2(notes[0].contains("was rolled back"), qPrintable(notes[0]));
+    QVERIFY(!QFileInfo::exists(copy + "-journal"));
+    QCOMPARE(select(copy, "SELECT count(*) FROM Programs").value(0).value(0).toInt(), 0);
+
+    // The command line says it beside the result.
+    QVERIFY(QDir().mkpath(tmp.filePath("again")));
+    const QString again = crashedCopy(path, tmp.filePath("again"), 3000);
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    QCOMPARE(runCommandLine({"check", again}, o, e), 0);
+    o.flush();
+    QVERIFY2(out.contains("was rolled back") && out.contains("no problems found"), qPrintable(out));
+}
+
+void TestDbTool::checkNamesAnUnfinishedSaveItMayNotRollBack()
+{
+    if (geteuid() == 0) QSKIP("a file cannot be made read-only for root");
+    QTemporaryDir tmp;
+    QTemporaryDir crashed;
+    const QString path = tmp.filePath("corvane2000.mdb");
+    createDatabase(path, schema::toolListDatabase());
+    const QString copy = crashedCopy(path, crashed.path(), 3000);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QByteArray before = contents(copy);
+    const QStringList problems = checkDatabase(copy);
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].contains("a save that a crash left unfinished") &&
+                 problems[0].contains("rolls it back"),
+             qPrintable(problems[0]));
+    QCOMPARE(contents(copy), before);
+    QVERIFY(QFileInfo::exists(copy + "-journal"));
+}
+
+void TestDbTool::checkNamesAReadOnlyWalFile()
+{
+    if (geteuid() == 0) QSKIP("a file cannot be made read-only for root");
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("corvane2000.mdb");
+    createDatabase(path, schema::toolListDatabase());
+    sql(path, {"PRAGMA journal_mode=WAL"}, false);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QStringList problems = checkDatabase(path);
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems[0].contains("WAL journal mode") && problems[0].contains("cannot open it"),
+             qPrintable(problems[0]));
+    QCOMPARE(entries(tmp.path()), QStringList{"corvane2000.mdb"});
+}
+
+void TestDbTool::demoRefusesFilesThatAreNoDatabases_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty settings") << "settings.mdb" << QByteArray() << "empty (0 bytes)";
+    QTest::newRow("empty tool lists") << "corvane2000.mdb" << QByteArray() << "empty (0 bytes)";
+    QTest::newRow("text library") << "ToolLibrary.mdb" << QByteArray("tools\n")
+                                   << "not a SQLite database";
+}
+
+void TestDbTool::demoRefusesFilesThatAreNoDatabases()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QTemporaryDir tmp;
+    QVERIFY(writeFile(tmp.filePath(file), bytes));
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    QCOMPARE(runCommandLine({"demo", tmp.path(), "--lists", "3"}, o, e), 1);
+    e.flush();
+    QVERIFY2(err.contains(file) && err.contains(reason), qPrintable(err));
+    // Nothing was written: the file is as it was, and no other database was made.
+    QCOMPARE(contents(tmp.filePath(file)), bytes);
+    QCOMPARE(entries(tmp.path()), QStringList{file});
+}
+
+void TestDbTool::killedDemoLeavesNoHalfMadeDatabase()
+{
+    // corvane-db demo stopped with SIGKILL at different moments: whatever it leaves, every
+    // database under its own name is complete, and the next run finishes the shop.
+    for (int delayMs : {0, 2, 5, 10, 20, 40, 80, 160}) {
+        QTemporaryDir tmp;
+        QProcess demo;
+        demo.start(QStringLiteral(CORVANE_DB_PROGRAM),
+                   {"demo", tmp.path(), "--lists", "20000", "--seed", "7"});
+        QVERIFY(demo.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < delayMs && demo.state() == QProcess::Running)
+            QThread::usleep(200);
+        demo.kill();
+        demo.waitForFinished();
+        if (demo.exitStatus() == QProcess::NormalExit) continue; // finished before the kill
+        for (const schema::DatabaseDef* def : allDatabases) {
+            const QString path = tmp.filePath(def->fileName);
+            if (!QFileInfo::exists(path)) continue;
+            const QStringList problems = checkDatabase(path);
+            QVERIFY2(problems.isEmpty(), qPrintable(QStringLiteral("after %1 ms: %2: %3")
+                                                        .arg(delayMs)
+                                                        .arg(def->fileName, problems.join("; "))));
+        }
+        QString out, err;
+        QTextStream o(&out), e(&err);
+        QCOMPARE(runCommandLine({"demo", tmp.path(), "--lists", "5"}, o, e), 0);
+        for (const schema::DatabaseDef* def : allDatabases)
+            QCOMPARE(checkDatabase(tmp.filePath(def->fileName)), QStringList());
+        // What a killed run left under a name of its own is gone.
+        for (const QString& name : entries(tmp.path()))
+            QVERIFY2(!name.contains("unfinished"), qPrintable(name));
+    }
 }
 
 void TestDbTool::commandLine_data()
