@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 
 namespace corvane::ui {
 
@@ -144,6 +145,24 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     const bool ok = guarded(this, [&] { dataset()->moveToDisplayRow(current.row()); });
     if (!ok) // the row could not be left: stay on it
         followCursor(dataset()->currentDisplayRow());
+}
+
+void DBGrid::paintEvent(QPaintEvent* event)
+{
+    // The rows about to be painted are read in one go, not one by one as cells ask for them.
+    Dataset* ds = dataset();
+    if (ds && ds->isOpen() && m_model->rowCount() > 0) {
+        const QRect area = event->rect();
+        const int first = rowAt(area.top()); // -1: the area lies below the last row
+        int last = rowAt(area.bottom());
+        if (last < 0) last = m_model->rowCount() - 1;
+        try {
+            if (first >= 0) ds->prefetch(first, last);
+        } catch (const DataError&) {
+            // The cells show what can be read; a failure shows when the row is used.
+        }
+    }
+    QTableView::paintEvent(event);
 }
 
 void DBGrid::mousePressEvent(QMouseEvent* event)
