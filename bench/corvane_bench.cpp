@@ -1,13 +1,14 @@
-// corvane-bench [--lists N] [--tools M] [--cache DIR] [--only NAME,NAME...]
+// corvane-bench [--lists N] [--tools M] [--cache DIR] [--only NAME,NAME...] [--cpu]
 //
 // Prints one line per figure: `NAME ours=<ms> raw=<ms> ratio=<x>`, each the median of many
 // runs, "ours" through Corvane's own code and "raw" through the SQLite C API doing the same reads
 // and writes (for start-up, "raw" is the start-up on an empty database). Where the two sides
 // only read, they run in turns, one run of each at a time, so that a busy machine slows both
-// alike. Then
-// `memory empty=<MB> shop=<MB>`, the resident memory of the running program (main window shown)
-// on an empty database and on the shop. The main window runs on the offscreen platform unless
-// another is chosen.
+// alike. Then `memory empty=<MB> shop=<MB>`, the resident memory of the running program (main
+// window shown) on an empty database and on the shop. The main window runs on the offscreen
+// platform unless another is chosen. --only measures the figures named (memory is one); --cpu
+// times with the processor time of the main thread instead of the wall clock (it leaves out
+// waits for the disk, so it suits the reads, not the saves).
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
 #include "dbtool/DbTool.h"
@@ -18,12 +19,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <sqlite3.h>
 #include <vector>
@@ -32,14 +33,25 @@ using namespace corvane;
 
 namespace {
 
+// The clock: the wall clock, or with --cpu the processor time of the main thread, which other
+// programs on a busy machine hardly change (work done on other threads, such as reading a long
+// list of keys, is left out: the user waits for it only when no processor is free).
+bool useCpuClock = false;
+
+double nowMs()
+{
+    timespec ts{};
+    clock_gettime(useCpuClock ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double medianMs(int runs, const std::function<void()>& work)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
+        const double start = nowMs();
         work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        times.push_back(nowMs() - start);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -52,10 +64,9 @@ std::pair<double, double> medianPairMs(int runs, const std::function<void()>& ou
 {
     std::vector<double> a, b;
     const auto timed = [](const std::function<void()>& work, std::vector<double>& into) {
-        QElapsedTimer t;
-        t.start();
+        const double start = nowMs();
         work();
-        into.push_back(double(t.nsecsElapsed()) / 1e6);
+        into.push_back(nowMs() - start);
     };
     for (int i = 0; i < runs; ++i) {
         if (i % 2 == 0) {
@@ -195,6 +206,7 @@ int main(int argc, char* argv[])
         else if (args[i] == QLatin1String("--only"))
             only = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
     }
+    useCpuClock = args.contains(QLatin1String("--cpu"));
     const auto wanted = [&](const char* figure) {
         return only.isEmpty() || only.contains(QLatin1String(figure));
     };
@@ -378,9 +390,20 @@ int main(int argc, char* argv[])
 
         // The running program.
         if (wanted("startup_shown_window")) {
+            // What the first window of a process loads once (style, icons, image plug-ins) is
+            // loaded before: it would fall on whichever start comes first.
+            startProgram(emptyDir);
             const auto [shop, empty] = medianPairMs(
-                11, [&] { startProgram(shopDir); }, [&] { startProgram(emptyDir); });
+                21, [&] { startProgram(shopDir); }, [&] { startProgram(emptyDir); });
             report("startup_shown_window", shop, empty);
+            // The same until the whole list of tool lists is there (read meanwhile).
+            const auto complete = [](const QString& dir) {
+                auto running = startProgram(dir);
+                (void)running->dataModule()->Table1.recordCount();
+            };
+            const auto [shopAll, emptyAll] =
+                medianPairMs(21, [&] { complete(shopDir); }, [&] { complete(emptyDir); });
+            report("startup_list_complete", shopAll, emptyAll);
         }
 
         if (wanted("search_keystroke") || wanted("window_change_tool_list") ||

@@ -396,6 +396,9 @@ QStringList Dataset::fieldNames() const
 
 int Dataset::fieldIndex(const QString& name) const
 {
+    // Most callers spell the name as the table does: that is the quick comparison.
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name == name) return i;
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;

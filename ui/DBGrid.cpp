@@ -119,9 +119,13 @@ void DBGrid::followCursor(int row)
     }
     if (row >= 0 && row < m_model->rowCount() && column >= 0) {
         const QModelIndex idx = m_model->index(row, column);
-        if (idx != currentIndex())
+        if (idx == currentIndex())
+            scrollTo(idx);
+        else {
             selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
-        scrollTo(idx);
+            // A shown grid scrolls to its new current cell by itself.
+            if (!hasAutoScroll() || !isVisible()) scrollTo(idx);
+        }
     } else {
         selectionModel()->clearCurrentIndex();
     }
