@@ -44,6 +44,7 @@ QVector<FieldInfo> TableView::loadFields()
 QVector<qint64> TableView::loadKeys()
 {
     m_rest.reset();
+    m_keysPending = false;
     ++m_restSerial;
     QStringList order;
     for (const QString& c : std::as_const(m_orderColumns))
@@ -61,6 +62,7 @@ QVector<qint64> TableView::loadKeys()
         QVector<qint64> first =
             connection()->readKeys(m_keysSql + QStringLiteral(" LIMIT %1").arg(kFirstKeys + 1));
         if (first.size() <= kFirstKeys) return first;
+        m_keysPending = true;
         const int serial = m_restSerial;
         m_rest = std::make_unique<BackgroundKeys>(
             QString::fromUtf8(file), m_keysSql, [this, serial] {
@@ -90,14 +92,19 @@ QVector<qint64> TableView::allKeys()
     const std::unique_ptr<BackgroundKeys> rest = std::move(m_rest);
     if (rest) {
         try {
-            return rest->take();
+            QVector<qint64> keys = rest->take();
+            m_keysPending = false;
+            return keys;
         } catch (const DataError&) {
             // Read again on the view's own connection, which reports what is wrong.
         }
     }
     try {
-        return connection()->readKeys(m_keysSql);
+        QVector<qint64> keys = connection()->readKeys(m_keysSql);
+        m_keysPending = false;
+        return keys;
     } catch (const DataError& e) {
+        // The keys stay pending: the next operation that needs them tries again.
         throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
                             .arg(name(), m_access.table(), e.message()));
     }
@@ -106,6 +113,7 @@ QVector<qint64> TableView::allKeys()
 void TableView::releaseStatements()
 {
     m_rest.reset();
+    m_keysPending = false;
     ++m_restSerial;
     m_statements.clear();
     m_access.releaseStatements();

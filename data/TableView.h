@@ -32,7 +32,7 @@ public:
 protected:
     QVector<FieldInfo> loadFields() override;
     QVector<qint64> loadKeys() override;
-    bool keysPending() const override { return m_rest != nullptr; }
+    bool keysPending() const override { return m_keysPending; }
     QVector<qint64> allKeys() override;
     void fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into) override;
     qint64 writeInsert(const Row& values, const QVector<bool>& set) override;
@@ -57,7 +57,8 @@ private:
     // A long table: the statement of its keys and their reading on a thread of its own.
     QString m_keysSql;
     std::unique_ptr<BackgroundKeys> m_rest;
-    int m_restSerial = 0; // which reading a notice of an ended reading is about
+    bool m_keysPending = false; // until the whole list has been read (a failure leaves it so)
+    int m_restSerial = 0;       // which reading a notice of an ended reading is about
 };
 
 } // namespace corvane
