@@ -1,11 +1,14 @@
-// corvane-bench [--lists N] [--tools M] [--cache DIR] [--save-only]
+// corvane-bench [--lists N] [--tools M] [--cache DIR] [--only NAME,NAME...] [--cpu] [--save-only]
 //
-// Prints one line per figure: `NAME ours=<ms> raw=<ms> ratio=<x>`, each the median of several
+// Prints one line per figure: `NAME ours=<ms> raw=<ms> ratio=<x>`, each the median of many
 // runs, "ours" through Corvane's own code and "raw" through the SQLite C API doing the same reads
-// and writes (for start-up, "raw" is the start-up on an empty database); then
-// `memory empty=<MB> shop=<MB>`, the resident memory of the running program (main window shown)
-// on an empty database and on the shop. The main window runs on the offscreen platform unless
-// another is chosen.
+// and writes (for start-up, "raw" is the start-up on an empty database). Where the two sides
+// only read, they run in turns, one run of each at a time, so that a busy machine slows both
+// alike. Then `memory empty=<MB> shop=<MB>`, the resident memory of the running program (main
+// window shown) on an empty database and on the shop. The main window runs on the offscreen
+// platform unless another is chosen. --only measures the figures named (memory is one); --cpu
+// times with the processor time of the main thread instead of the wall clock (it leaves out
+// waits for the disk, so it suits the reads, not the saves).
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
 #include "dbtool/DbTool.h"
@@ -16,12 +19,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <sqlite3.h>
 #include <vector>
@@ -30,17 +33,53 @@ using namespace corvane;
 
 namespace {
 
+// The clock: the wall clock, or with --cpu the processor time of the main thread, which other
+// programs on a busy machine hardly change (work done on other threads, such as reading a long
+// list of keys, is left out: the user waits for it only when no processor is free).
+bool useCpuClock = false;
+
+double nowMs()
+{
+    timespec ts{};
+    clock_gettime(useCpuClock ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double medianMs(int runs, const std::function<void()>& work)
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
+        const double start = nowMs();
         work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        times.push_back(nowMs() - start);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// Runs `ours` and `raw` in turns, `runs` times each, every other time the raw side first (the
+// second to read a row may find it nearer at hand); the median time of each side.
+std::pair<double, double> medianPairMs(int runs, const std::function<void()>& ours,
+                                       const std::function<void()>& raw)
+{
+    std::vector<double> a, b;
+    const auto timed = [](const std::function<void()>& work, std::vector<double>& into) {
+        const double start = nowMs();
+        work();
+        into.push_back(nowMs() - start);
+    };
+    for (int i = 0; i < runs; ++i) {
+        if (i % 2 == 0) {
+            timed(ours, a);
+            timed(raw, b);
+        } else {
+            timed(raw, b);
+            timed(ours, a);
+        }
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
 }
 
 void report(const char* name, double ours, double raw)
@@ -195,6 +234,7 @@ int main(int argc, char* argv[])
     qint64 tools = 2000000;
     QString cache = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
                         .filePath(QStringLiteral("corvane-bench"));
+    QStringList only; // the figures to measure; all when empty
     const QStringList args = app.arguments();
     const bool saveOnly = args.contains(QLatin1String("--save-only"));
     for (int i = 1; i + 1 < args.size(); ++i) {
@@ -204,7 +244,13 @@ int main(int argc, char* argv[])
             tools = args[++i].toLongLong();
         else if (args[i] == QLatin1String("--cache"))
             cache = args[++i];
+        else if (args[i] == QLatin1String("--only"))
+            only = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
     }
+    useCpuClock = args.contains(QLatin1String("--cpu"));
+    const auto wanted = [&](const char* figure) {
+        return only.isEmpty() || only.contains(QLatin1String(figure));
+    };
 
     try {
         saveFigures(cache);
@@ -225,204 +271,270 @@ int main(int argc, char* argv[])
             QFile done(QDir(shopDir).filePath(QStringLiteral(".complete")));
             done.open(QIODevice::WriteOnly);
         }
-        const QString emptyFile = QDir(emptyDir).filePath(QStringLiteral("corvane2000.mdb"));
         const QString shopFile = QDir(shopDir).filePath(QStringLiteral("corvane2000.mdb"));
+        // The whole file read once, so that neither side waits for the disk.
+        {
+            QFile f(shopFile);
+            if (f.open(QIODevice::ReadOnly))
+                while (!f.read(1 << 20).isEmpty()) {
+                }
+        }
 
-        Q_UNUSED(emptyFile);
         // Memory first, before the timing runs grow the heap: the running program on an empty
         // database, then on the shop after visiting 200 tool lists.
         double memEmpty = 0, memShop = 0;
-        {
-            auto running = startProgram(emptyDir);
-            memEmpty = residentMb();
-        }
-        {
-            auto running = startProgram(shopDir);
-            Dataset& lists = running->dataModule()->Table1;
-            for (int i = 0; i < 200; ++i) {
-                lists.setRecNo((i * 7919) % lists.recordCount());
-                QApplication::processEvents();
+        if (wanted("memory")) {
+            {
+                auto running = startProgram(emptyDir);
+                memEmpty = residentMb();
             }
-            memShop = residentMb();
+            {
+                auto running = startProgram(shopDir);
+                Dataset& lists = running->dataModule()->Table1;
+                for (int i = 0; i < 200; ++i) {
+                    lists.setRecNo((i * 7919) % lists.recordCount());
+                    QApplication::processEvents();
+                }
+                memShop = residentMb();
+            }
         }
 
         Raw raw(shopFile);
-
-        // Opening Table1 and Table2.
-        const double openOurs = medianMs(5, [&] { TDataModule1 dm(shopFile, nullptr); });
-        sqlite3_stmt* keys = raw.prepare(
-            "SELECT P_ID FROM Programs ORDER BY P_PART_NUMBER, P_ID");
+        sqlite3_stmt* keys = raw.prepare("SELECT P_ID FROM Programs ORDER BY P_PART_NUMBER, P_ID");
         sqlite3_stmt* toolsOf = raw.prepare("SELECT * FROM Tool8 WHERE S_ID = ? ORDER BY S_ID, "
-                                           "S_NUMBER, S_COUNTER");
-        const double openRaw = medianMs(5, [&] {
+                                            "S_NUMBER, S_COUNTER");
+        sqlite3_stmt* program = raw.prepare("SELECT * FROM Programs WHERE P_ID = ?");
+        sqlite3_stmt* nearest = raw.prepare("SELECT P_ID FROM Programs WHERE P_PART_NUMBER >= ? "
+                                            "ORDER BY P_PART_NUMBER, P_ID LIMIT 1");
+        sqlite3_stmt* counted = raw.prepare("SELECT count(*) FROM Programs");
+        // Raw SQL reading the list of tool lists and the tools of the first.
+        const auto rawOpen = [&] {
             std::vector<qint64> ids;
             while (sqlite3_step(keys) == SQLITE_ROW)
                 ids.push_back(sqlite3_column_int64(keys, 0));
             sqlite3_reset(keys);
             sqlite3_bind_int64(toolsOf, 1, ids.front());
             Raw::drain(toolsOf);
-        });
-        report("open", openOurs, openRaw);
-
-        TDataModule1 dm(shopFile, nullptr);
-        const int count = dm.Table1.recordCount();
-        QRandomGenerator rng(42);
-
-        // Moving to another tool list and reading its tools.
-        std::vector<int> positions;
-        for (int i = 0; i < 101; ++i)
-            positions.push_back(int(rng.bounded(count)));
-        std::vector<qint64> ids;
-        for (int p : positions) {
-            dm.Table1.setRecNo(p);
-            ids.push_back(dm.Table1.fieldByName(QStringLiteral("P_ID")).asInteger());
-        }
-        size_t k = 0;
-        const double moveOurs = medianMs(101, [&] {
-            dm.Table1.setRecNo(positions[k++ % positions.size()]);
-            readTools(dm);
-        });
-        k = 0;
-        sqlite3_stmt* program = raw.prepare("SELECT * FROM Programs WHERE P_ID = ?");
-        const double moveRaw = medianMs(101, [&] {
-            const qint64 id = ids[k++ % ids.size()];
+        };
+        // Raw SQL reading one tool list and its tools.
+        const auto rawList = [&](qint64 id) {
             sqlite3_bind_int64(program, 1, id);
             Raw::drain(program);
             sqlite3_bind_int64(toolsOf, 1, id);
             Raw::drain(toolsOf);
-        });
-        report("change_tool_list", moveOurs, moveRaw);
-
-        // Find nearest, as a search keystroke does: the list found and its tools.
-        QStringList probes;
-        for (int i = 0; i < 101; ++i) {
-            dm.Table1.setRecNo(int(rng.bounded(count)));
-            probes << dm.Table1.fieldByName(QStringLiteral("P_PART_NUMBER")).asString().left(4);
-        }
-        k = 0;
-        const double findOurs = medianMs(101, [&] {
-            dm.Table1.findNearest({probes[int(k++ % probes.size())]});
-            readTools(dm);
-        });
-        k = 0;
-        sqlite3_stmt* nearest = raw.prepare("SELECT P_ID FROM Programs WHERE P_PART_NUMBER >= ? "
-                                            "ORDER BY P_PART_NUMBER, P_ID LIMIT 1");
-        const double findRaw = medianMs(101, [&] {
-            const QByteArray p = probes[int(k++ % probes.size())].toUtf8();
+        };
+        // Raw SQL finding the first tool list at or after a part number, then reading it.
+        const auto rawFind = [&](const QString& probe) {
+            const QByteArray p = probe.toUtf8();
             sqlite3_bind_text(nearest, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
             qint64 id = -1;
             if (sqlite3_step(nearest) == SQLITE_ROW)
                 id = sqlite3_column_int64(nearest, 0);
             sqlite3_reset(nearest);
-            sqlite3_bind_int64(program, 1, id);
-            Raw::drain(program);
-            sqlite3_bind_int64(toolsOf, 1, id);
-            Raw::drain(toolsOf);
-        });
-        report("find_nearest", findOurs, findRaw);
+            rawList(id);
+        };
+
+        // Opening Table1 and Table2.
+        if (wanted("open")) {
+            const auto [ours, raw] =
+                medianPairMs(11, [&] { TDataModule1 dm(shopFile, nullptr); }, rawOpen);
+            report("open", ours, raw);
+        }
+
+        // The tool lists visited and the part numbers searched, chosen at random through raw SQL
+        // so that the views measured have read nothing yet. Every run visits another list: no
+        // run finds rows kept by an earlier one. The painted figures take the lists after those
+        // of the others.
+        constexpr int runs = 301;
+        constexpr int paintedRuns = 101;
+        std::vector<qint64> ordered; // P_IDs in the views' order
+        while (sqlite3_step(keys) == SQLITE_ROW)
+            ordered.push_back(sqlite3_column_int64(keys, 0));
+        sqlite3_reset(keys);
+        const int count = int(ordered.size());
+        QRandomGenerator rng(42);
+        std::vector<int> positions; // positions in the list of tool lists
+        std::vector<qint64> ids;    // their P_IDs
+        for (int i = 0; i < runs + paintedRuns; ++i) {
+            positions.push_back(int(rng.bounded(count)));
+            ids.push_back(ordered[size_t(positions.back())]);
+        }
+        QStringList probes; // the first four letters of the part numbers of random lists
+        sqlite3_stmt* partNumber = raw.prepare("SELECT P_PART_NUMBER FROM Programs WHERE P_ID = ?");
+        for (int i = 0; i < runs + paintedRuns; ++i) {
+            sqlite3_bind_int64(partNumber, 1, ordered[size_t(rng.bounded(count))]);
+            if (sqlite3_step(partNumber) == SQLITE_ROW)
+                probes << QString::fromUtf8(reinterpret_cast<const char*>(
+                                                sqlite3_column_text(partNumber, 0)))
+                              .left(4);
+            sqlite3_reset(partNumber);
+        }
+        sqlite3_finalize(partNumber);
+        size_t k = 0, r = 0;
+
+        // Moving to another tool list and reading its tools.
+        if (wanted("change_tool_list")) {
+            TDataModule1 dm(shopFile, nullptr);
+            k = r = 0;
+            const auto [ours, raw] = medianPairMs(
+                runs,
+                [&] {
+                    dm.Table1.setRecNo(positions[k++ % positions.size()]);
+                    readTools(dm);
+                },
+                [&] { rawList(ids[r++ % ids.size()]); });
+            report("change_tool_list", ours, raw);
+        }
+
+        // Find nearest, as a search keystroke does: the list found and its tools.
+        if (wanted("find_nearest")) {
+            TDataModule1 dm(shopFile, nullptr);
+            k = r = 0;
+            const auto [ours, raw] = medianPairMs(
+                runs,
+                [&] {
+                    dm.Table1.findNearest({probes[int(k++ % probes.size())]});
+                    readTools(dm);
+                },
+                [&] { rawFind(probes[int(r++ % probes.size())]); });
+            report("find_nearest", ours, raw);
+        }
 
         // Locate on the part-number index.
-        k = 0;
-        const double locateOurs = medianMs(101, [&] {
-            dm.Table1.locate(QStringLiteral("P_PART_NUMBER"), probes[int(k++ % probes.size())],
-                             Dataset::CaseInsensitive | Dataset::PartialKey);
-            readTools(dm);
-        });
-        report("locate", locateOurs, findRaw);
+        if (wanted("locate")) {
+            TDataModule1 dm(shopFile, nullptr);
+            k = r = 0;
+            const auto [ours, raw] = medianPairMs(
+                runs,
+                [&] {
+                    dm.Table1.locate(QStringLiteral("P_PART_NUMBER"),
+                                     probes[int(k++ % probes.size())],
+                                     Dataset::CaseInsensitive | Dataset::PartialKey);
+                    readTools(dm);
+                },
+                [&] { rawFind(probes[int(r++ % probes.size())]); });
+            report("locate", ours, raw);
+        }
 
         // Row count: the view keeps it; raw SQL counts.
-        sqlite3_stmt* counted = raw.prepare("SELECT count(*) FROM Programs");
-        const double countOurs = medianMs(101, [&] { (void)dm.Table1.recordCount(); });
-        const double countRaw = medianMs(101, [&] { Raw::drain(counted); });
-        report("row_count", countOurs, countRaw);
+        if (wanted("row_count")) {
+            TDataModule1 dm(shopFile, nullptr);
+            const auto [ours, raw] = medianPairMs(
+                101, [&] { (void)dm.Table1.recordCount(); }, [&] { Raw::drain(counted); });
+            report("row_count", ours, raw);
+        }
 
         // Re-reading the list of tool lists.
-        const double rereadOurs = medianMs(11, [&] { dm.Table1.refresh(); });
-        const double rereadRaw = medianMs(11, [&] {
-            while (sqlite3_step(keys) == SQLITE_ROW)
-                sqlite3_column_int64(keys, 0);
-            sqlite3_reset(keys);
-            sqlite3_bind_int64(toolsOf, 1, ids.front());
-            Raw::drain(toolsOf);
-        });
-        report("reread", rereadOurs, rereadRaw);
+        if (wanted("reread")) {
+            TDataModule1 dm(shopFile, nullptr);
+            const auto [ours, raw] = medianPairMs(11, [&] { dm.Table1.refresh(); }, rawOpen);
+            report("reread", ours, raw);
+        }
 
         // The running program.
-        const double startEmpty = medianMs(5, [&] { startProgram(emptyDir); });
-        const double startShop = medianMs(5, [&] { startProgram(shopDir); });
-        report("startup_shown_window", startShop, startEmpty);
+        if (wanted("startup_shown_window")) {
+            // What the first window of a process loads once (style, icons, image plug-ins) is
+            // loaded before: it would fall on whichever start comes first.
+            startProgram(emptyDir);
+            const auto [shop, empty] = medianPairMs(
+                21, [&] { startProgram(shopDir); }, [&] { startProgram(emptyDir); });
+            report("startup_shown_window", shop, empty);
+            // The same until the whole list of tool lists is there (read meanwhile).
+            const auto complete = [](const QString& dir) {
+                auto running = startProgram(dir);
+                (void)running->dataModule()->Table1.recordCount();
+            };
+            const auto [shopAll, emptyAll] =
+                medianPairMs(21, [&] { complete(shopDir); }, [&] { complete(emptyDir); });
+            report("startup_list_complete", shopAll, emptyAll);
+        }
 
-        {
+        if (wanted("search_keystroke") || wanted("window_change_tool_list") ||
+            wanted("move_up_50")) {
             auto running = startProgram(shopDir);
             TForm1* form = running->mainWindow();
             TDataModule1& pdm = *running->dataModule();
             // The command itself (the grids and the caption told of the change), then the same
             // with the window painted again.
-            k = 0;
-            const double keyOurs = medianMs(101, [&] {
-                form->Edit1->setText(probes[int(k++ % probes.size())]);
-            });
-            report("search_keystroke", keyOurs, findRaw);
-            k = 0;
-            const double keyPainted = medianMs(101, [&] {
-                form->Edit1->setText(probes[int(k++ % probes.size())]);
-                QApplication::processEvents();
-            });
-            report("search_keystroke_painted", keyPainted, findRaw);
-            k = 0;
-            const double listOurs = medianMs(101, [&] {
-                pdm.Table1.setRecNo(positions[k++ % positions.size()]);
-            });
-            report("window_change_tool_list", listOurs, moveRaw);
-            k = 0;
-            const double listPainted = medianMs(101, [&] {
-                pdm.Table1.setRecNo(positions[k++ % positions.size()]);
-                QApplication::processEvents();
-            });
-            report("window_change_tool_list_painted", listPainted, moveRaw);
+            if (wanted("search_keystroke")) {
+                k = r = 0;
+                const auto [ours, raw] = medianPairMs(
+                    runs, [&] { form->Edit1->setText(probes[int(k++ % probes.size())]); },
+                    [&] { rawFind(probes[int(r++ % probes.size())]); });
+                report("search_keystroke", ours, raw);
+                k = r = runs;
+                const auto [painted, raw2] = medianPairMs(
+                    paintedRuns,
+                    [&] {
+                        form->Edit1->setText(probes[int(k++ % probes.size())]);
+                        QApplication::processEvents();
+                    },
+                    [&] { rawFind(probes[int(r++ % probes.size())]); });
+                report("search_keystroke_painted", painted, raw2);
+            }
+            if (wanted("window_change_tool_list")) {
+                k = r = 0;
+                const auto [ours, raw] = medianPairMs(
+                    runs, [&] { pdm.Table1.setRecNo(positions[k++ % positions.size()]); },
+                    [&] { rawList(ids[r++ % ids.size()]); });
+                report("window_change_tool_list", ours, raw);
+                k = r = runs;
+                const auto [painted, raw2] = medianPairMs(
+                    paintedRuns,
+                    [&] {
+                        pdm.Table1.setRecNo(positions[k++ % positions.size()]);
+                        QApplication::processEvents();
+                    },
+                    [&] { rawList(ids[r++ % ids.size()]); });
+                report("window_change_tool_list_painted", painted, raw2);
+            }
 
             // Move Up and Renumber Tools on a list of 50 tools.
-            pdm.Table1.findNearest({QStringLiteral("BENCH-50")});
-            const qint64 pid = pdm.Table1.fieldByName(QStringLiteral("P_ID")).asInteger();
-            ToolSequence sequence(pdm, running->state());
-            if (pdm.Table2.recordCount() != 50)
-                throw DataError(QStringLiteral("the 50-tool list is missing from the shop"));
-            const double upOurs = medianMs(21, [&] {
-                pdm.Table2.setRecNo(25);
-                sequence.moveUp();
-            });
-            sqlite3_stmt* setNumber = raw.prepare("UPDATE Tool8 SET S_NUMBER = ? WHERE S_COUNTER = ?");
-            std::vector<qint64> counters;
-            sqlite3_bind_int64(toolsOf, 1, pid);
-            while (sqlite3_step(toolsOf) == SQLITE_ROW)
-                counters.push_back(sqlite3_column_int64(toolsOf, 0));
-            sqlite3_reset(toolsOf);
-            auto write = [&](double number, qint64 counter) {
-                sqlite3_bind_double(setNumber, 1, number);
-                sqlite3_bind_int64(setNumber, 2, counter);
-                sqlite3_step(setNumber);
-                sqlite3_reset(setNumber);
-            };
-            const double upRaw = medianMs(21, [&] {
-                write(25, counters[23]);
-                write(24, counters[24]);
+            if (wanted("move_up_50")) {
+                pdm.Table1.findNearest({QStringLiteral("BENCH-50")});
+                const qint64 pid = pdm.Table1.fieldByName(QStringLiteral("P_ID")).asInteger();
+                ToolSequence sequence(pdm, running->state());
+                if (pdm.Table2.recordCount() != 50)
+                    throw DataError(QStringLiteral("the 50-tool list is missing from the shop"));
+                sqlite3_stmt* setNumber =
+                    raw.prepare("UPDATE Tool8 SET S_NUMBER = ? WHERE S_COUNTER = ?");
+                std::vector<qint64> counters;
                 sqlite3_bind_int64(toolsOf, 1, pid);
-                Raw::drain(toolsOf);
-            });
-            report("move_up_50", upOurs, upRaw);
-            const double renumberOurs = medianMs(5, [&] { sequence.renumberTools(); });
-            const double renumberRaw = medianMs(5, [&] {
-                for (int i = 0; i < 50; ++i)
-                    write(i + 1, counters[i]);
-            });
-            report("renumber_tools_50", renumberOurs, renumberRaw);
-            sqlite3_finalize(setNumber);
+                while (sqlite3_step(toolsOf) == SQLITE_ROW)
+                    counters.push_back(sqlite3_column_int64(toolsOf, 0));
+                sqlite3_reset(toolsOf);
+                auto write = [&](double number, qint64 counter) {
+                    sqlite3_bind_double(setNumber, 1, number);
+                    sqlite3_bind_int64(setNumber, 2, counter);
+                    sqlite3_step(setNumber);
+                    sqlite3_reset(setNumber);
+                };
+                // These two write the same rows: each side runs alone, ours first.
+                const double up = medianMs(21, [&] {
+                    pdm.Table2.setRecNo(25);
+                    sequence.moveUp();
+                });
+                const double upRaw = medianMs(21, [&] {
+                    write(25, counters[23]);
+                    write(24, counters[24]);
+                    sqlite3_bind_int64(toolsOf, 1, pid);
+                    Raw::drain(toolsOf);
+                });
+                report("move_up_50", up, upRaw);
+                const double renumber = medianMs(5, [&] { sequence.renumberTools(); });
+                const double renumberRaw = medianMs(5, [&] {
+                    for (int i = 0; i < 50; ++i)
+                        write(i + 1, counters[i]);
+                });
+                report("renumber_tools_50", renumber, renumberRaw);
+                sqlite3_finalize(setNumber);
+            }
         }
 
         for (sqlite3_stmt* s : {keys, toolsOf, program, nearest, counted})
             sqlite3_finalize(s);
 
-        std::printf("memory empty=%.1f shop=%.1f\n", memEmpty, memShop);
+        if (wanted("memory")) std::printf("memory empty=%.1f shop=%.1f\n", memEmpty, memShop);
     } catch (const DataError& e) {
         std::fprintf(stderr, "corvane-bench: %s\n", qPrintable(e.message()));
         return 1;

@@ -11,9 +11,7 @@ namespace corvane {
 
 namespace {
 constexpr int kCacheLimit = 4096; // rows kept in memory per view
-constexpr int kPage = 48;         // rows fetched ahead while the cursor or a grid scrolls
-constexpr int kJumpBefore = 2;    // rows fetched around a row reached by a jump
-constexpr int kJumpAfter = 8;
+constexpr int kPage = 48;         // rows fetched ahead while the cursor moves row by row
 constexpr int kIndexKeysFrom = 1024; // views this long find a key's position through a hash
 } // namespace
 
@@ -141,7 +139,36 @@ void Dataset::refresh()
 
 int Dataset::recordCount() const
 {
-    return isOpen() ? int(m_keys.size()) : 0;
+    if (!isOpen()) return 0;
+    completeKeys();
+    return int(m_keys.size());
+}
+
+void Dataset::completeKeys() const
+{
+    if (!isOpen() || !keysPending()) return;
+    auto* self = const_cast<Dataset*>(this);
+    QVector<qint64> all = self->allKeys();
+    const int had = int(m_keys.size());
+    m_positions.clear();
+    if (all.size() >= had && std::equal(m_keys.cbegin(), m_keys.cend(), all.cbegin())) {
+        self->m_keys = std::move(all);
+        if (m_keys.size() > had) emit self->rowsAppended(had, int(m_keys.size()) - 1);
+        return;
+    }
+    // The table changed between the two reads: the list read last holds, the cursor stays on its
+    // row where it still is. (The view is browsing: whatever edits completes the keys first.)
+    const qint64 current = m_pos >= 0 ? m_keys.at(m_pos) : -1;
+    self->m_keys = std::move(all);
+    int pos = current < 0 ? -1 : positionOfKey(current);
+    const bool sameRow = pos >= 0;
+    if (!sameRow) pos = m_keys.isEmpty() ? -1 : 0;
+    self->m_pos = pos;
+    self->m_bof = pos <= 0;
+    self->m_eof = m_keys.isEmpty();
+    emit self->reset();
+    emit self->currentChanged(m_pos);
+    if (!sameRow) self->notifyDetails();
 }
 
 int Dataset::recNo() const
@@ -151,17 +178,48 @@ int Dataset::recNo() const
 
 int Dataset::positionOfKey(qint64 key) const
 {
+    if (keysPending()) {
+        const auto it = std::find(m_keys.cbegin(), m_keys.cend(), key);
+        if (it != m_keys.cend()) return int(it - m_keys.cbegin());
+        completeKeys();
+    }
     if (m_keys.size() < kIndexKeysFrom) {
         const auto it = std::find(m_keys.cbegin(), m_keys.cend(), key);
         return it == m_keys.cend() ? -1 : int(it - m_keys.cbegin());
     }
     // A long view keeps an index of its keys, made when first needed after a change.
-    if (m_positions.isEmpty()) {
-        m_positions.reserve(m_keys.size());
-        for (int i = 0; i < m_keys.size(); ++i)
-            m_positions.insert(m_keys[i], i);
+    if (!m_positions.built) m_positions.build(m_keys);
+    return m_positions.find(key);
+}
+
+void Dataset::KeyPositions::build(const QVector<qint64>& keys)
+{
+    clear();
+    built = true;
+    if (keys.isEmpty()) return;
+    const auto [lo, hi] = std::minmax_element(keys.cbegin(), keys.cend());
+    // Counters are mostly dense: a table by key is then both the quickest to make and to read.
+    if (quint64(*hi) - quint64(*lo) < quint64(keys.size()) * 4) {
+        base = *lo;
+        direct.assign(size_t(quint64(*hi) - quint64(base)) + 1, -1);
+        for (int i = 0; i < keys.size(); ++i)
+            direct[size_t(quint64(keys[i]) - quint64(base))] = i;
+        return;
     }
-    return m_positions.value(key, -1);
+    sorted.reserve(size_t(keys.size()));
+    for (int i = 0; i < keys.size(); ++i)
+        sorted.emplace_back(keys[i], i);
+    std::sort(sorted.begin(), sorted.end());
+}
+
+int Dataset::KeyPositions::find(qint64 key) const
+{
+    if (!direct.empty()) {
+        if (key < base || quint64(key) - quint64(base) >= direct.size()) return -1;
+        return direct[size_t(quint64(key) - quint64(base))];
+    }
+    const auto it = std::lower_bound(sorted.cbegin(), sorted.cend(), std::pair<qint64, int>(key, -1));
+    return it != sorted.cend() && it->first == key ? it->second : -1;
 }
 
 void Dataset::scrollTo(int position, bool fireHooks)
@@ -193,6 +251,7 @@ void Dataset::goToPosition(int position)
 {
     checkOpen();
     checkBrowseMode();
+    if (position >= m_keys.size()) completeKeys();
     if (m_keys.isEmpty()) {
         m_bof = m_eof = true;
         scrollTo(-1, true);
@@ -212,6 +271,8 @@ void Dataset::first()
 
 void Dataset::last()
 {
+    checkOpen();
+    completeKeys();
     goToPosition(int(m_keys.size()) - 1);
     m_eof = true;
     m_bof = m_keys.isEmpty();
@@ -231,6 +292,7 @@ void Dataset::moveBy(int distance)
     checkOpen();
     checkBrowseMode();
     if (distance == 0 || (distance > 0 && m_eof) || (distance < 0 && m_bof)) return;
+    if (distance > 0 && qint64(m_pos) + distance >= m_keys.size()) completeKeys();
     const int n = int(m_keys.size());
     if (n == 0) {
         m_bof = m_eof = true;
@@ -272,6 +334,7 @@ void Dataset::gotoBookmark(int bookmark)
 {
     checkOpen();
     checkBrowseMode();
+    completeKeys();
     if (bookmark < 0 || bookmark >= m_keys.size()) fail(QStringLiteral("Record not found"));
     goToPosition(bookmark);
 }
@@ -283,19 +346,29 @@ const Dataset::Row& Dataset::storedRow(int position, bool forDisplay) const
     const qint64 key = m_keys.at(position);
     auto it = m_cache.constFind(key);
     if (it != m_cache.cend()) return *it;
-    if (m_cache.size() > kCacheLimit) m_cache.clear();
-    // Scrolling reads a page ahead in its direction; a jump reads only what a grid shows
-    // around the row.
-    int from = position - kJumpBefore, to = position + kJumpAfter;
+    // Moving row by row reads a page ahead in its direction; a row reached by a jump is read
+    // alone (a grid asks for the rows it shows beforehand, see prefetch()).
+    int from = position, to = position + 1;
     if (position > 0 && m_cache.contains(m_keys[position - 1]))
-        from = position, to = position + kPage;
+        to = position + kPage;
     else if (position + 1 < m_keys.size() && m_cache.contains(m_keys[position + 1]))
-        from = position - kPage + 1, to = position + 1;
+        from = position - kPage + 1;
+    fetchRange(from, to, forDisplay);
+    it = m_cache.constFind(key);
+    if (it == m_cache.cend()) // removed from the table behind the view's back
+        it = m_cache.insert(key, Row(m_fields.size()));
+    return *it;
+}
+
+void Dataset::fetchRange(int from, int to, bool forDisplay) const
+{
     from = std::max(0, from);
     to = std::min(int(m_keys.size()), to);
+    if (m_cache.size() > kCacheLimit) m_cache.clear();
     QVector<qint64> wanted;
     for (int i = from; i < to; ++i)
         if (!m_cache.contains(m_keys[i])) wanted.append(m_keys[i]);
+    if (wanted.isEmpty()) return;
     auto* self = const_cast<Dataset*>(this);
     try {
         // While another program holds the file, painting a grid must not wait for it again.
@@ -307,10 +380,16 @@ const Dataset::Row& Dataset::storedRow(int position, bool forDisplay) const
         throw;
     }
     m_connection->noteUnlocked();
-    it = m_cache.constFind(key);
-    if (it == m_cache.cend()) // removed from the table behind the view's back
-        it = m_cache.insert(key, Row(m_fields.size()));
-    return *it;
+}
+
+void Dataset::prefetch(int firstRow, int lastRow) const
+{
+    if (!isOpen() || firstRow > lastRow) return;
+    if (m_state == State::Insert) { // the new row is no stored row
+        if (firstRow > m_insertPos) --firstRow;
+        if (lastRow >= m_insertPos) --lastRow;
+    }
+    fetchRange(firstRow, lastRow + 1, true);
 }
 
 QVariant Dataset::value(int index) const
@@ -325,7 +404,8 @@ QVariant Dataset::value(int index) const
 
 int Dataset::displayCount() const
 {
-    return recordCount() + (m_state == State::Insert ? 1 : 0);
+    if (!isOpen()) return 0;
+    return int(m_keys.size()) + (m_state == State::Insert ? 1 : 0);
 }
 
 int Dataset::currentDisplayRow() const
@@ -358,6 +438,9 @@ QStringList Dataset::fieldNames() const
 
 int Dataset::fieldIndex(const QString& name) const
 {
+    // Most callers spell the name as the table does: that is the quick comparison.
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name == name) return i;
     for (int i = 0; i < m_fields.size(); ++i)
         if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
@@ -432,6 +515,7 @@ void Dataset::newRow(bool atEnd)
 {
     checkOpen();
     checkBrowseMode();
+    completeKeys();
     if (!canModify()) fail(QStringLiteral("Cannot modify a read-only dataset"));
     for (DetailView* d : std::as_const(m_details))
         d->checkBrowseMode();
@@ -446,6 +530,7 @@ void Dataset::edit()
 {
     checkOpen();
     if (isEditing()) return;
+    completeKeys();
     if (m_keys.isEmpty()) {
         insert();
         return;
@@ -568,6 +653,7 @@ void Dataset::remove()
     if (m_keys.isEmpty()) fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
     if (!canModify()) fail(QStringLiteral("Cannot modify a read-only dataset"));
     if (refusesDeletes()) return;
+    completeKeys();
     try {
         if (hooks.beforeDelete) hooks.beforeDelete(*this);
     } catch (const Abort&) {

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <vector>
 
 namespace corvane {
 
@@ -73,7 +74,7 @@ public:
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     int recordCount() const; // stored rows; an unsaved new row is not counted
-    bool isEmpty() const { return recordCount() == 0 && m_state != State::Insert; }
+    bool isEmpty() const { return m_keys.isEmpty() && m_state != State::Insert; }
 
     // Editing.
     void insert();
@@ -108,15 +109,21 @@ public:
     void refresh();
 
     // For grids: rows as shown, the unsaved new row included, read without moving the cursor.
+    // While the rest of a long view is still being read, only its first rows are shown;
+    // rowsAppended() tells when the others come.
     int displayCount() const;
     int currentDisplayRow() const;
     QVariant displayValue(int row, int fieldIndex) const;
+    // Reads the display rows first..last, where not read yet, in one go: a grid calls it for the
+    // rows it is about to paint.
+    void prefetch(int firstRow, int lastRow) const;
 
 signals:
     void reset();              // the rows were read anew (opened, closed, re-read)
     void rowInserted(int row); // a display row appeared (a new, unsaved row)
     void rowRemoved(int row);  // a display row went away
     void rowChanged(int row);  // values of a display row changed
+    void rowsAppended(int first, int last); // the rest of a long view came after its first rows
     void currentChanged(int row);
     void stateChanged();
     // Rows a grid wanted could not be read because another program holds a lock; sent once
@@ -127,6 +134,13 @@ protected:
     // What a concrete view supplies.
     virtual QVector<FieldInfo> loadFields() = 0;
     virtual QVector<qint64> loadKeys() = 0;
+    // A long view may give only its first keys from loadKeys() and read the rest meanwhile:
+    // keysPending() is then true until allKeys() has given the whole list (the first keys
+    // included, unless the table changed in between). Every operation that needs the whole list
+    // asks for it; the view may also do so once it has it.
+    virtual bool keysPending() const { return false; }
+    virtual QVector<qint64> allKeys() { return m_keys; }
+    void completeKeys() const; // throws DataError
     virtual void fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into) = 0;
     virtual qint64 writeInsert(const Row& values, const QVector<bool>& set);
     // Saves the changed fields of a row, provided it still holds `original`, the values it had
@@ -162,6 +176,9 @@ private:
     friend class DetailView;
     const Row& storedRow(int position, bool forDisplay = false) const;
     [[noreturn]] void refuseChangedRow(qint64 key);
+    // Reads positions from..to-1 not yet read; `forDisplay`: for painting, which must not wait
+    // for a lock again once the connection is locked out.
+    void fetchRange(int from, int to, bool forDisplay = false) const;
     void setState(State s);
     void notifyDetails();
     void scrollTo(int position, bool fireHooks);
@@ -183,7 +200,23 @@ private:
     bool m_modified = false;
     int m_insertPos = -1;
     mutable QHash<qint64, Row> m_cache;
-    mutable QHash<qint64, int> m_positions; // key -> position, for long views; empty: stale
+    // Where each key of a long view stands; made when first needed after a change.
+    struct KeyPositions
+    {
+        bool built = false;
+        qint64 base = 0;
+        std::vector<int> direct;                    // dense keys: the position of key base + i
+        std::vector<std::pair<qint64, int>> sorted; // other keys: (key, position) by key
+        void clear()
+        {
+            built = false;
+            direct.clear();
+            sorted.clear();
+        }
+        void build(const QVector<qint64>& keys);
+        int find(qint64 key) const;
+    };
+    mutable KeyPositions m_positions;
     QList<DetailView*> m_details;
 };
 

@@ -56,6 +56,13 @@ void DatasetModel::attach(Dataset* ds)
         m_rows = datasetRows();
         endInsertRows();
     });
+    m_links << connect(ds, &Dataset::rowsAppended, this, [this](int, int) {
+        const int now = datasetRows();
+        if (now <= m_rows) return;
+        beginInsertRows({}, m_rows, now - 1);
+        m_rows = now;
+        endInsertRows();
+    });
     m_links << connect(ds, &Dataset::rowRemoved, this, [this](int row) {
         beginRemoveRows({}, row, row);
         m_rows = datasetRows();

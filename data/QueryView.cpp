@@ -2,8 +2,8 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/RawStatement.h"
 
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <memory>
 #include <sqlite3.h>
@@ -104,16 +104,20 @@ QVector<FieldInfo> QueryView::loadFields()
 
 QVector<qint64> QueryView::loadKeys()
 {
-    QSqlQuery q(connection()->database());
-    q.setForwardOnly(true);
-    if (!q.exec(m_sql)) fail(sqlErrorText(q));
     m_rows.clear();
     const int n = fieldCount();
-    while (q.next()) {
-        Row row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        m_rows.append(row);
+    try {
+        // Through the engine's own interface: value by value, Qt SQL costs several times more.
+        RawStatement q(connection()->handle(), m_sql);
+        while (q.step()) {
+            Row row(n);
+            for (int i = 0; i < n; ++i)
+                row[i] = q.value(i);
+            m_rows.append(row);
+        }
+    } catch (const DataError& e) {
+        m_rows.clear();
+        fail(e.message());
     }
     QVector<qint64> keys(m_rows.size());
     for (int i = 0; i < keys.size(); ++i)

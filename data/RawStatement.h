@@ -22,6 +22,7 @@ public:
     RawStatement& operator=(const RawStatement&) = delete;
 
     void bind(int index, qint64 value); // index from 0
+    void bind(int index, const QVariant& value); // as Qt SQL binds it: text, number or empty
     bool step();                        // true while there is a row; throws on an error
     void reset();
     int columnCount() const;

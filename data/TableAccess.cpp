@@ -40,6 +40,19 @@ void TableAccess::fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>
 {
     if (keys.isEmpty()) return;
     try {
+        if (keys.size() == 1) {
+            // A single row, as after a jump, is read without the batch's list of keys.
+            if (!m_fetchOne)
+                m_fetchOne = std::make_shared<RawStatement>(
+                    m_connection->handle(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?")
+                                                .arg(m_keyColumn, m_selectList,
+                                                     schema::quoted(m_table)));
+            RawStatement& q = *m_fetchOne;
+            q.bind(0, keys.front());
+            while (q.step())
+                into.insert(q.integer(0), rowFrom(q));
+            return;
+        }
         if (!m_fetch) {
             const QString marks =
                 QStringList(kFetchBatch, QStringLiteral("?")).join(QLatin1Char(','));

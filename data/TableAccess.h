@@ -44,7 +44,11 @@ public:
     Dataset::Row rowFrom(const RawStatement& q) const;
 
     // Prepared statements are kept between calls; they go when the view closes.
-    void releaseStatements() const { m_fetch.reset(); }
+    void releaseStatements() const
+    {
+        m_fetch.reset();
+        m_fetchOne.reset();
+    }
 
 private:
     QVariant bindable(int field, const QVariant& v) const;
@@ -54,7 +58,8 @@ private:
     QString m_keyColumn;
     QVector<FieldInfo> m_fields;
     QString m_selectList;
-    mutable std::shared_ptr<RawStatement> m_fetch;
+    mutable std::shared_ptr<RawStatement> m_fetch;    // a batch of keys
+    mutable std::shared_ptr<RawStatement> m_fetchOne; // one key: a row reached by a jump
 };
 
 } // namespace corvane

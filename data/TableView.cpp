@@ -1,16 +1,25 @@
 #include "data/TableView.h"
 
+#include "data/BackgroundKeys.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
 
-#include <QSqlQuery>
+#include <sqlite3.h>
+
 
 namespace corvane {
+
+namespace {
+// A table with more rows than this shows its first rows while the rest are read.
+constexpr int kFirstKeys = 256;
+} // namespace
 
 TableView::TableView(Connection* connection, const QString& name, QObject* parent)
     : Dataset(connection, name, parent)
 {
 }
+
+TableView::~TableView() = default;
 
 QVector<FieldInfo> TableView::loadFields()
 {
@@ -34,15 +43,44 @@ QVector<FieldInfo> TableView::loadFields()
 
 QVector<qint64> TableView::loadKeys()
 {
+    m_rest.reset();
+    m_keysPending = false;
+    ++m_restSerial;
     QStringList order;
     for (const QString& c : std::as_const(m_orderColumns))
         order.append(schema::quoted(c));
     order.append(m_access.keyColumn());
+    m_keysSql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                    .arg(m_access.keyColumn(), schema::quoted(m_access.table()),
+                         order.join(QLatin1String(", ")));
     try {
-        return connection()->readKeys(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                          .arg(m_access.keyColumn(),
-                                               schema::quoted(m_access.table()),
-                                               order.join(QLatin1String(", "))));
+        // A long table's first keys are read at once and the whole list on a thread of its own,
+        // through a connection of its own: a window shows the first rows without waiting.
+        sqlite3* db = connection()->handle();
+        const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+        if (!file || !*file) return connection()->readKeys(m_keysSql);
+        QVector<qint64> first =
+            connection()->readKeys(m_keysSql + QStringLiteral(" LIMIT %1").arg(kFirstKeys + 1));
+        if (first.size() <= kFirstKeys) return first;
+        m_keysPending = true;
+        const int serial = m_restSerial;
+        m_rest = std::make_unique<BackgroundKeys>(
+            QString::fromUtf8(file), m_keysSql, [this, serial] {
+                // On the reading thread: the view takes the keys on its own thread when it is
+                // free, unless it has taken them or started another reading meanwhile.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, serial] {
+                        if (serial != m_restSerial || !m_rest) return;
+                        try {
+                            completeKeys();
+                        } catch (const DataError&) {
+                            // What was read stays; an operation that needs more reports it.
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
+        return first;
     } catch (const LockedError& e) {
         throw LockedError(QStringLiteral("%1: Reading the table %2 failed: %3")
                               .arg(name(), m_access.table(), e.message()));
@@ -52,8 +90,34 @@ QVector<qint64> TableView::loadKeys()
     }
 }
 
+QVector<qint64> TableView::allKeys()
+{
+    const std::unique_ptr<BackgroundKeys> rest = std::move(m_rest);
+    if (rest) {
+        try {
+            QVector<qint64> keys = rest->take();
+            m_keysPending = false;
+            return keys;
+        } catch (const DataError&) {
+            // Read again on the view's own connection, which reports what is wrong.
+        }
+    }
+    try {
+        QVector<qint64> keys = connection()->readKeys(m_keysSql);
+        m_keysPending = false;
+        return keys;
+    } catch (const DataError& e) {
+        // The keys stay pending: the next operation that needs them tries again.
+        throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
+                            .arg(name(), m_access.table(), e.message()));
+    }
+}
+
 void TableView::releaseStatements()
 {
+    m_rest.reset();
+    m_keysPending = false;
+    ++m_restSerial;
     m_statements.clear();
     m_access.releaseStatements();
 }
@@ -85,36 +149,41 @@ void TableView::writeDelete(qint64 key)
     m_access.remove(key);
 }
 
-qint64 TableView::nearestKey(const QStringList& columns, const QVariantList& values) const
+qint64 TableView::nearestKey(const QStringList& columns, const QVariantList& values)
 {
-    QStringList cols;
-    for (int i = 0; i < columns.size() && i < values.size(); ++i)
-        cols.append(schema::quoted(columns[i]));
-    const int n = cols.size();
-    QString lhs = cols.join(QLatin1String(", "));
-    QString rhs = QStringList(n, QStringLiteral("?")).join(QLatin1String(", "));
-    if (n > 1) {
-        lhs = QLatin1Char('(') + lhs + QLatin1Char(')');
-        rhs = QLatin1Char('(') + rhs + QLatin1Char(')');
-    }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= %4 ORDER BY %5, %1 LIMIT 1")
-                            .arg(m_access.keyColumn(), schema::quoted(m_access.table()), lhs, rhs,
-                                 cols.join(QLatin1String(", ")));
-    std::shared_ptr<QSqlQuery>& stmt = m_statements[sql];
-    if (!stmt) {
-        stmt = std::make_shared<QSqlQuery>(connection()->database());
-        stmt->setForwardOnly(true);
-        stmt->prepare(sql);
-    }
-    QSqlQuery& q = *stmt;
-    for (int i = 0; i < n; ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
+    const int n = int(std::min(columns.size(), values.size()));
+    std::shared_ptr<RawStatement>& stmt = m_statements[columns.mid(0, n).join(QLatin1Char(','))];
+    try {
+        if (!stmt) {
+            // The row found is read with its key: a search needs it at once.
+            QStringList cols;
+            for (int i = 0; i < n; ++i)
+                cols.append(schema::quoted(columns[i]));
+            QString lhs = cols.join(QLatin1String(", "));
+            QString rhs = QStringList(n, QStringLiteral("?")).join(QLatin1String(", "));
+            if (n > 1) {
+                lhs = QLatin1Char('(') + lhs + QLatin1Char(')');
+                rhs = QLatin1Char('(') + rhs + QLatin1Char(')');
+            }
+            stmt = std::make_shared<RawStatement>(
+                connection()->handle(),
+                QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 >= %5 ORDER BY %6, %1 LIMIT 1")
+                    .arg(m_access.keyColumn(), m_access.selectList(),
+                         schema::quoted(m_access.table()), lhs, rhs,
+                         cols.join(QLatin1String(", "))));
+        }
+        RawStatement& q = *stmt;
+        for (int i = 0; i < n; ++i)
+            q.bind(i, values[i]);
+        if (!q.step()) return -1;
+        const qint64 key = q.integer(0);
+        cache().insert(key, m_access.rowFrom(q));
+        q.reset();
+        return key;
+    } catch (const DataError& e) {
         throw DataError(QStringLiteral("%1: Searching the table %2 failed: %3")
-                            .arg(name(), m_access.table(), sqlErrorText(q)));
-    const qint64 key = q.next() ? q.value(0).toLongLong() : -1;
-    q.finish();
-    return key;
+                            .arg(name(), m_access.table(), e.message()));
+    }
 }
 
 bool TableView::findNearest(const QVariantList& values)

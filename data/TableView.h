@@ -6,6 +6,10 @@
 #include <memory>
 
 namespace corvane {
+class BackgroundKeys;
+}
+
+namespace corvane {
 
 // The rows of one table, in the order of a named index or, without one, in stored order.
 class TableView : public Dataset
@@ -13,6 +17,7 @@ class TableView : public Dataset
     Q_OBJECT
 public:
     TableView(Connection* connection, const QString& name, QObject* parent = nullptr);
+    ~TableView() override;
 
     void setTableName(const QString& table) { m_tableName = table; }
     const QString& tableName() const { return m_tableName; }
@@ -27,6 +32,8 @@ public:
 protected:
     QVector<FieldInfo> loadFields() override;
     QVector<qint64> loadKeys() override;
+    bool keysPending() const override { return m_keysPending; }
+    QVector<qint64> allKeys() override;
     void fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into) override;
     qint64 writeInsert(const Row& values, const QVector<bool>& set) override;
     bool writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
@@ -38,7 +45,8 @@ protected:
     bool refusesDeletes() const override { return m_refuseDeletes; }
 
     // The first row, in the order of `columns`, whose values are at least `values`; -1 for none.
-    qint64 nearestKey(const QStringList& columns, const QVariantList& values) const;
+    // The row found is read into the cache.
+    qint64 nearestKey(const QStringList& columns, const QVariantList& values);
 
     TableAccess m_access;
 
@@ -46,8 +54,13 @@ private:
     QString m_tableName;
     QString m_indexName;
     QStringList m_orderColumns;
-    mutable QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
+    QHash<QString, std::shared_ptr<RawStatement>> m_statements; // searches, by their columns
     bool m_refuseDeletes = false;
+    // A long table: the statement of its keys and their reading on a thread of its own.
+    QString m_keysSql;
+    std::unique_ptr<BackgroundKeys> m_rest;
+    bool m_keysPending = false; // until the whole list has been read (a failure leaves it so)
+    int m_restSerial = 0;       // which reading a notice of an ended reading is about
 };
 
 } // namespace corvane

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -174,9 +175,13 @@ void DBGrid::followCursor(int row)
     }
     if (row >= 0 && row < m_model->rowCount() && column >= 0) {
         const QModelIndex idx = m_model->index(row, column);
-        if (idx != currentIndex())
+        if (idx == currentIndex())
+            scrollTo(idx);
+        else {
             selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
-        scrollTo(idx);
+            // A shown grid scrolls to its new current cell by itself.
+            if (!hasAutoScroll() || !isVisible()) scrollTo(idx);
+        }
     } else {
         selectionModel()->clearCurrentIndex();
     }
@@ -232,6 +237,24 @@ void DBGrid::selectionChanged(const QItemSelection& selected, const QItemSelecti
     };
     announce(selected, QAccessible::SelectionAdd);
     announce(deselected, QAccessible::SelectionRemove);
+}
+
+void DBGrid::paintEvent(QPaintEvent* event)
+{
+    // The rows about to be painted are read in one go, not one by one as cells ask for them.
+    Dataset* ds = dataset();
+    if (ds && ds->isOpen() && m_model->rowCount() > 0) {
+        const QRect area = event->rect();
+        const int first = rowAt(area.top()); // -1: the area lies below the last row
+        int last = rowAt(area.bottom());
+        if (last < 0) last = m_model->rowCount() - 1;
+        try {
+            if (first >= 0) ds->prefetch(first, last);
+        } catch (const DataError&) {
+            // The cells show what can be read; a failure shows when the row is used.
+        }
+    }
+    QTableView::paintEvent(event);
 }
 
 void DBGrid::mousePressEvent(QMouseEvent* event)

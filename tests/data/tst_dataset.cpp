@@ -3,10 +3,12 @@
 #include "data/Connection.h"
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
+#include "data/DatasetModel.h"
 #include "data/QueryView.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -24,6 +26,52 @@ QStringList column(Dataset& ds, const QString& field)
         out.append(ds.displayValue(i, ds.fieldIndex(field)).toString());
     return out;
 }
+
+// 1500 tool lists whose part numbers run against their counters, which are 1, 2, 3... or, with a
+// step, far apart. P0001 is the first in part-number order.
+void addLongList(const TempShop& shop, int keyStep)
+{
+    execSql(shop.toolList(),
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                           "i < 1500) INSERT INTO Programs (P_ID, P_PART_NUMBER) "
+                           "SELECT i * %1, printf('P%04d', 1501 - i) FROM n")
+                .arg(keyStep));
+}
+
+QString partNumberAt(int position)
+{
+    return QStringLiteral("P%1").arg(position + 1, 4, 10, QLatin1Char('0'));
+}
+
+// A view whose keys come in two steps, the whole list as the test sets it.
+class TwoStepView : public Dataset
+{
+public:
+    explicit TwoStepView(Connection* connection) : Dataset(connection, QStringLiteral("TwoStep")) {}
+    QVector<qint64> first, all;
+
+protected:
+    QVector<FieldInfo> loadFields() override { return {{"ID", schema::Kind::Whole, "ID"}}; }
+    QVector<qint64> loadKeys() override
+    {
+        m_pending = true;
+        return first;
+    }
+    bool keysPending() const override { return m_pending; }
+    QVector<qint64> allKeys() override
+    {
+        m_pending = false;
+        return all;
+    }
+    void fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into) override
+    {
+        for (qint64 k : keys)
+            into.insert(k, Row{k});
+    }
+
+private:
+    bool m_pending = false;
+};
 
 } // namespace
 
@@ -49,6 +97,12 @@ private slots:
     void fieldsByNameAndPosition();
     void bookmarkSurvivesReread();
     void findNearest();
+    void longTableShowsItsFirstRowsAtOnce_data();
+    void longTableShowsItsFirstRowsAtOnce();
+    void operationsOnALongTableTakeTheWholeList_data();
+    void operationsOnALongTableTakeTheWholeList();
+    void restOfTheKeysAfterTheTableChanged_data();
+    void restOfTheKeysAfterTheTableChanged();
     void locateOnTableAndQuery();
     void hookOrder();
     void detailFollowsMaster();
@@ -425,6 +479,121 @@ void TestDataset::findNearest()
     unindexed.open();
     QCOMPARE(errorOf([&] { unindexed.findNearest({"1"}); }),
              QStringLiteral("FindKey/FindNearest method requires an indexed table"));
+}
+
+void TestDataset::longTableShowsItsFirstRowsAtOnce_data()
+{
+    QTest::addColumn<int>("keyStep");
+    QTest::newRow("counter keys") << 1;
+    QTest::newRow("keys far apart") << 997;
+}
+
+void TestDataset::longTableShowsItsFirstRowsAtOnce()
+{
+    QFETCH(int, keyStep);
+    TempShop shop;
+    addLongList(shop, keyStep);
+    TDataModule1 dm(shop.toolList(), nullptr);
+    TableView& t = dm.Table1;
+    DatasetModel model(&dm.DataSource1);
+    model.setDesignedColumns();
+    // The first rows are there at once, the rest come when the program is free.
+    QVERIFY(t.displayCount() < 1500);
+    QCOMPARE(model.rowCount(), t.displayCount());
+    QCOMPARE(t.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("P0001"));
+    QTRY_COMPARE(model.rowCount(), 1500);
+    QCOMPARE(t.recNo(), 0);
+    QCOMPARE(column(t, "P_PART_NUMBER"),
+             QVariant(queryColumn(shop.toolList(), "SELECT P_PART_NUMBER FROM Programs ORDER BY "
+                                                   "P_PART_NUMBER, P_ID"))
+                 .toStringList());
+    QVERIFY(t.findNearest({"P1490"}));
+    QCOMPARE(t.recNo(), 1489);
+    QCOMPARE(t.fieldByName("P_ID").asInteger(), qint64(1501 - 1490) * keyStep);
+}
+
+void TestDataset::operationsOnALongTableTakeTheWholeList_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("keyStep");
+    QTest::addColumn<int>("position"); // where the cursor stands afterwards
+    QTest::newRow("last") << "last" << 1 << 1499;
+    QTest::newRow("go to a far row") << "setRecNo" << 1 << 1200;
+    QTest::newRow("find a far row") << "findNearest" << 1 << 1199;
+    QTest::newRow("find a far row, keys far apart") << "findNearest" << 997 << 1199;
+    QTest::newRow("move past the first rows") << "moveBy" << 1 << 1000;
+    QTest::newRow("count the rows") << "recordCount" << 1 << 0;
+    QTest::newRow("add a row at the end") << "append" << 1 << 1500;
+}
+
+void TestDataset::operationsOnALongTableTakeTheWholeList()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, keyStep);
+    QFETCH(int, position);
+    TempShop shop;
+    addLongList(shop, keyStep);
+    TDataModule1 dm(shop.toolList(), nullptr);
+    TableView& t = dm.Table1;
+    QVERIFY(t.displayCount() < 1500); // no event loop has run: only the first rows are there
+    if (operation == "last")
+        t.last();
+    else if (operation == "setRecNo")
+        t.setRecNo(1200);
+    else if (operation == "findNearest")
+        QVERIFY(t.findNearest({"P1200"}));
+    else if (operation == "moveBy")
+        t.moveBy(1000);
+    else if (operation == "recordCount")
+        QCOMPARE(t.recordCount(), 1500);
+    else if (operation == "append")
+        t.append();
+    QCOMPARE(t.recNo(), position);
+    if (operation == "append") {
+        QCOMPARE(t.displayCount(), 1501);
+        t.cancel();
+    } else {
+        QCOMPARE(t.fieldByName("P_PART_NUMBER").asString(), partNumberAt(position));
+        QCOMPARE(t.displayCount(), 1500);
+    }
+    QCOMPARE(t.recordCount(), 1500);
+    QCOMPARE(t.eof(), operation == "last");
+}
+
+void TestDataset::restOfTheKeysAfterTheTableChanged_data()
+{
+    QTest::addColumn<QVector<qint64>>("all");
+    QTest::addColumn<int>("position"); // of the row that was current (key 2), or where it goes
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("rows after the first") << QVector<qint64>{1, 2, 3, 4, 5} << 1 << false;
+    QTest::newRow("a row came before") << QVector<qint64>{9, 1, 2, 3, 4} << 2 << true;
+    QTest::newRow("the current row went") << QVector<qint64>{1, 3, 4} << 0 << true;
+    QTest::newRow("every row went") << QVector<qint64>{} << -1 << true;
+}
+
+void TestDataset::restOfTheKeysAfterTheTableChanged()
+{
+    QFETCH(QVector<qint64>, all);
+    QFETCH(int, position);
+    QFETCH(bool, reset);
+    TempShop shop;
+    Connection connection;
+    connection.setDatabaseName(shop.toolList());
+    connection.connect();
+    TwoStepView view(&connection);
+    view.first = {1, 2, 3};
+    view.all = all;
+    view.open();
+    view.setRecNo(1);
+    QSignalSpy appended(&view, &Dataset::rowsAppended);
+    QSignalSpy resets(&view, &Dataset::reset);
+    QCOMPARE(view.recordCount(), all.size());
+    QCOMPARE(view.recNo(), position);
+    if (position >= 0) QCOMPARE(view.field(0).asInteger(), all.at(position));
+    QCOMPARE(resets.size(), reset ? 1 : 0);
+    QCOMPARE(appended.size(), reset ? 0 : 1);
+    if (!reset) QCOMPARE(appended.first(), (QVariantList{3, 4}));
+    QCOMPARE(view.isEmpty(), all.isEmpty());
 }
 
 void TestDataset::locateOnTableAndQuery()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+struct sqlite3;
+
+namespace corvane {
+
+// Reads the first column of every row of a statement, as whole numbers, on a thread of its own
+// and through a connection of its own to the same database file: a long list of keys is read
+// while the program goes on (its windows are built and shown meanwhile).
+class BackgroundKeys
+{
+public:
+    // Starts reading at once. `done` runs on the reading thread when the reading has ended,
+    // successfully or not, unless the reader is being destroyed.
+    BackgroundKeys(const QString& file, const QString& sql, std::function<void()> done);
+    ~BackgroundKeys(); // stops the reading where it is and waits for the thread
+    BackgroundKeys(const BackgroundKeys&) = delete;
+    BackgroundKeys& operator=(const BackgroundKeys&) = delete;
+
+    bool isDone() const;
+    // The keys, waiting for them when needed. Throws DataError when they could not be read.
+    QVector<qint64> take();
+
+private:
+    void run(const QString& file, const QString& sql);
+
+    std::function<void()> m_done;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_isDone = false;
+    QVector<qint64> m_keys;
+    QString m_error;
+    sqlite3* m_db = nullptr; // while reading, for stopping it
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread; // last: it starts when everything above is ready
+};
+
+} // namespace corvane
