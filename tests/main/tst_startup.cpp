@@ -477,8 +477,9 @@ void TestStartup::windowParts()
     QCOMPARE(main.ToolBar1->height(), 41);
     QCOMPARE(main.BottomBar->height(), 88);
     // The bottom bar is the last band: no status bar or size grip below it.
-    QVERIFY(!main.findChild<QStatusBar*>());
-    QVERIFY(!main.findChild<QSizeGrip*>());
+    // (The dialogs the window owns may have grips of their own.)
+    for (const QStatusBar* bar : main.findChildren<QStatusBar*>()) QVERIFY(bar->window() != &main);
+    for (const QSizeGrip* grip : main.findChildren<QSizeGrip*>()) QVERIFY(grip->window() != &main);
     QCOMPARE(main.BottomBar->mapTo(&main, QPoint(0, main.BottomBar->height())).y(), main.height());
     QCOMPARE(main.Edit1->width(), 96);
     QCOMPARE(main.CloseButton->text(), QStringLiteral("&Close"));

@@ -141,7 +141,22 @@ struct RulesShop
 // The program on a temporary shop, with its requirements window.
 struct RequirementsRun : ShopRun
 {
-    TForm6& form() const { return *program->form6(); }
+    // The report windows the window opens close again at once, so a command that waits for
+    // them returns.
+    TForm6& form() const
+    {
+        TForm6& f = *program->form6();
+        if (!closesReportWindows) {
+            closesReportWindows = true;
+            const auto closeSoon = [](QWidget* window) {
+                QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+            };
+            QObject::connect(f.ReportComponent1, &ReportComponent::previewShown, closeSoon);
+            QObject::connect(f.ReportComponent1, &ReportComponent::editorShown, closeSoon);
+        }
+        return f;
+    }
+    mutable bool closesReportWindows = false;
     RequirementsListModel& model() const { return *form().ListModel; }
     qint64 currentListId() const
     {
