@@ -3,12 +3,11 @@
 #include "data/CorvaneDataModule1.h"
 #include "data/CorvaneTypes.h"
 #include "ui/Guard.h"
+#include "ui/Placement.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 namespace corvane {
@@ -80,11 +79,7 @@ void TForm2::showEvent(QShowEvent* event)
     Label2->setText(part);
     Edit1->selectAll();
     Edit1->setFocus();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    ui::centreOnScreen(this);
     QDialog::showEvent(event);
 }
 

@@ -5,15 +5,14 @@
 #include "data/DataError.h"
 #include "ui/Guard.h"
 #include "ui/Icons.h"
+#include "ui/Placement.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -157,12 +156,7 @@ void TForm4::showEvent(QShowEvent* event)
     // Centred on the screen the first time it appears; afterwards it stays where the user put it.
     if (!m_placed && !event->spontaneous()) {
         m_placed = true;
-        if (QScreen* screen = parentWidget() ? parentWidget()->screen()
-                                             : QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        ui::centreOnScreen(this);
     }
     QDialog::showEvent(event);
 }

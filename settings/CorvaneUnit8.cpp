@@ -6,13 +6,13 @@
 #include "ui/DBMemo.h"
 #include "ui/FileDialog.h"
 #include "ui/Icons.h"
+#include "ui/Placement.h"
 
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -97,12 +97,7 @@ void TForm8::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
         FormActivate();
-        if (QScreen* screen = parentWidget() ? parentWidget()->screen()
-                                             : QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        ui::centreOnScreen(this);
     }
     QDialog::showEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "ui/MessageBox.h"
+#include "ui/Placement.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -51,12 +52,7 @@ protected:
         // cannot break (a file path) and for a short text.
         QMessageBox::showEvent(event);
         fitToText();
-        QScreen* screen = parentWidget() ? parentWidget()->screen() : nullptr;
-        if (!screen) screen = QGuiApplication::primaryScreen();
-        if (!screen) return;
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        centreOnScreen(this);
     }
 
     bool event(QEvent* event) override
