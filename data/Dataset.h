@@ -112,6 +112,8 @@ public:
     // While the rest of a long view is still being read, only its first rows are shown;
     // rowsAppended() tells when the others come.
     int displayCount() const;
+    // Whether the view holds all its keys (false while the rest of a long view is still read).
+    bool hasAllKeys() const { return !isOpen() || !keysPending(); }
     int currentDisplayRow() const;
     QVariant displayValue(int row, int fieldIndex) const;
     // Reads the display rows first..last, where not read yet, in one go: a grid calls it for the

@@ -83,12 +83,29 @@ TForm6::TForm6(TDataModule1& dataModule, CorvaneTypes&, QWidget* parent)
     ReportComponent1->addDataset(QStringLiteral("DAOTable3"), &DAOTable3);
 
     buildWindow();
-    // The list is filled once, from the tool lists as they are now.
-    ListModel->fill();
+    // The list is filled once, from the tool lists as they are at start-up.
+    if (DAOTable1.hasAllKeys())
+        fillListOnce();
+    else
+        connect(&DAOTable1, &Dataset::rowsAppended, this, &TForm6::fillListOnce,
+                Qt::SingleShotConnection);
 
     resize(334, 289);
     if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TForm6::fillListOnce()
+{
+    if (m_listFilled) return;
+    m_listFilled = true;
+    ListModel->fill();
+}
+
+void TForm6::showEvent(QShowEvent* event)
+{
+    fillListOnce(); // in case the rest of the keys has not come yet
+    QWidget::showEvent(event);
 }
 
 TForm6::~TForm6()
@@ -175,6 +192,7 @@ bool TForm6::listExists(qint64 id)
 
 QStringList TForm6::fillReportTables()
 {
+    fillListOnce();
     WaitCursor wait;
 
     // The ticked lists in the list's order, without those deleted since the list was filled:

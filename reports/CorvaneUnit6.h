@@ -58,8 +58,15 @@ public:
     // left out, as "part number / operation (ID n)".
     QStringList fillReportTables();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildWindow();
+    // Fills the list once: at start-up, or for a long tool-list table once its view has read
+    // all its keys, so that the start does not wait for them.
+    void fillListOnce();
+    bool m_listFilled = false;
     // Deletes the rows of a report table one by one; a deletion that fails ends it quietly.
     static void emptyTable(Dataset& table);
     // Whether the tool list with this P_ID still exists.

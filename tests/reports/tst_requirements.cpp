@@ -181,6 +181,7 @@ private slots:
 
     void windowAndList();
     void listIsFilledOnce();
+    void longListIsFilledWhenItsKeysArrive();
     void headerClicksSortAndReverse();
     void sortReadingCanBeCancelled();
     void printCommand_data();
@@ -434,6 +435,22 @@ void tst_requirements::listIsFilledOnce()
     QCOMPARE(listColumn(run.model(), 0), (QStringList{"A", "B", "C"}));
     QCOMPARE(run.model().listId(1), b);
     QCOMPARE(run.model().listId(2), c);
+}
+
+// A long tool-list table is read in two steps; the list takes all its rows once the rest has
+// come, without the start waiting for it.
+void tst_requirements::longListIsFilledWhenItsKeysArrive()
+{
+    RequirementsRun run;
+    execSql(run.shop.toolList(),
+            QStringLiteral("INSERT INTO Programs (P_PART_NUMBER) WITH RECURSIVE n(i) AS "
+                           "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                           "SELECT printf('L%03d', i) FROM n"),
+            {});
+    QVERIFY(run.start());
+    QTRY_COMPARE(run.model().rowCount(), 600);
+    QCOMPARE(run.model().data(run.model().index(0, 0)).toString(), QStringLiteral("L001"));
+    QCOMPARE(run.model().data(run.model().index(599, 0)).toString(), QStringLiteral("L600"));
 }
 
 void tst_requirements::headerClicksSortAndReverse()
