@@ -2,6 +2,7 @@
 
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
+#include "data/WriteBatch.h"
 #include "reports/ReportComponent.h"
 #include "reports/ToolRequirements.h"
 #include "ui/Guard.h"
@@ -219,7 +220,7 @@ QStringList TForm6::fillReportTables()
         programs.checkBrowseMode();
         tools.checkBrowseMode();
     }
-    requirements::WriteBatch batch(m_dm.DAODatabase1);
+    WriteBatch batch(m_dm.DAODatabase1);
 
     emptyTable(DAOTable2);
     for (int row : rows) {

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QSqlDatabase>
 #include <QString>
 
 namespace corvane {
 
-class Connection;
 class TDataModule1;
 
 // How many of each tool a tool list needs: a tool wears out after its life (T_LIFE, a number of
@@ -13,26 +11,6 @@ class TDataModule1;
 // number. Plain rules over the data module, called by the main window's Calculate Required
 // button; tests drive them without a screen.
 namespace requirements {
-
-// Many row saves written to the file as one: every save of a long walk would otherwise wait for
-// the disk on its own (a print of 700 tools took 17 seconds). What was saved stays saved also
-// when the walk stops on an error, as if each save had been written at once. Without a
-// transaction of its own (one is open already), the saves are written one by one.
-class WriteBatch
-{
-public:
-    explicit WriteBatch(Connection& connection);
-    ~WriteBatch(); // writes what was saved
-    WriteBatch(const WriteBatch&) = delete;
-    WriteBatch& operator=(const WriteBatch&) = delete;
-
-    // Writes what was saved; throws DataError when the file refuses it.
-    void commit();
-
-private:
-    QSqlDatabase m_db;
-    bool m_open = false;
-};
 
 // A tool life typed as text: a decimal number with a point as the decimal separator, as every
 // decimal of the program is read and written (blanks around it are ignored). Throws DataError
