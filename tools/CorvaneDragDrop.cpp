@@ -81,10 +81,8 @@ TForm5::TForm5(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
     // A library without its table is named as such, with its file, before any statement runs.
     LibraryDatabase.tableName(QStringLiteral("tools"));
     DAOQuery1.setSql(FirstStatement);
-    DAOQuery1.open();
 
     buildWindow();
-    designColumns();
 
     resize(431, 224);
     if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
@@ -283,8 +281,25 @@ TForm9* TForm5::sqlEditor()
     return m_editor;
 }
 
+// The window is made at start-up but may never be shown: the library is read the first time it
+// is shown or used.
+void TForm5::openLibrary()
+{
+    if (m_libraryOpened) return;
+    m_libraryOpened = true;
+    DAOQuery1.open();
+    designColumns();
+}
+
+void TForm5::showEvent(QShowEvent* event)
+{
+    ui::guarded(this, [&] { openLibrary(); });
+    QWidget::showEvent(event);
+}
+
 void TForm5::runStatement(const QString& sql)
 {
+    openLibrary();
     // After a failure the query is closed: any statement runs then, the same one included.
     if (DAOQuery1.isOpen() && DAOQuery1.sql() == sql) return;
     // A library row changed in the grid is saved before the result goes away.
@@ -306,6 +321,7 @@ void TForm5::FilterClick(Filter filter)
 void TForm5::FindChange(const QString& text)
 {
     ui::guarded(this, [&] {
+        openLibrary();
         DAOQuery1.locate(QStringLiteral("T_DESCRIPT"), text,
                          Dataset::CaseInsensitive | Dataset::PartialKey);
     });
@@ -314,6 +330,7 @@ void TForm5::FindChange(const QString& text)
 void TForm5::AddToToolListClick()
 {
     ui::guarded(this, [&] {
+        openLibrary();
         Dataset& tools = m_dm.Table2;
         // The last tool of the list; moving there also keeps CurrentToolNumber.
         tools.last();

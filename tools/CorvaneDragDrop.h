@@ -32,7 +32,8 @@ class TForm5 : public QWidget
     Q_OBJECT
 public:
     // Opens "ToolLibrary.mdb" from the working directory (found without regard to letter case)
-    // and the query "select * from tools"; throws DataError when it cannot.
+    // and checks its table; throws DataError when it cannot. The query "select * from tools"
+    // runs when the window is first shown or used.
     TForm5(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent = nullptr);
     ~TForm5() override;
 
@@ -74,9 +75,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void openLibrary();
     void buildWindow();
     void designColumns();
 
@@ -85,6 +88,7 @@ private:
     QPointer<TForm9> m_editor;
 
     ui::DBGrid* m_grid = nullptr;
+    bool m_libraryOpened = false;
     QButtonGroup* m_filters = nullptr;
     QLineEdit* m_find = nullptr;
     QList<QToolButton*> m_queryButtons;

@@ -175,17 +175,25 @@ void DBGrid::followCursor(int row)
     }
     if (row >= 0 && row < m_model->rowCount() && column >= 0) {
         const QModelIndex idx = m_model->index(row, column);
-        if (idx == currentIndex())
+        const bool same = idx == currentIndex();
+        if (!same) selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+        // A shown grid scrolls to a new current cell by itself; a hidden one lays out its rows
+        // and scrolls when it is shown, not for every move made meanwhile.
+        if (!isVisible())
+            m_scrollWhenShown = true;
+        else if (same || !hasAutoScroll())
             scrollTo(idx);
-        else {
-            selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
-            // A shown grid scrolls to its new current cell by itself.
-            if (!hasAutoScroll() || !isVisible()) scrollTo(idx);
-        }
     } else {
         selectionModel()->clearCurrentIndex();
     }
     m_following = false;
+}
+
+void DBGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (m_scrollWhenShown && currentIndex().isValid()) scrollTo(currentIndex());
+    m_scrollWhenShown = false;
 }
 
 void DBGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)

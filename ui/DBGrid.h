@@ -46,6 +46,7 @@ protected:
                           const QItemSelection& deselected) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void followCursor(int row);
@@ -53,6 +54,7 @@ private:
     DatasetModel* m_model;
     bool m_following = false;
     bool m_removingRows = false;
+    bool m_scrollWhenShown = false; // a hidden grid scrolls to its current cell once shown
 };
 
 // The editor of a grid cell: a line edit, or an editable drop-down for a column with a pick

@@ -111,6 +111,8 @@ private slots:
     void search_data();
     void search();
     void searchReachesFirstOfTwo();
+    void gridShowsCurrentList_data();
+    void gridShowsCurrentList();
     void caption_data();
     void caption();
     void addToolList();
@@ -164,6 +166,39 @@ void TestToolLists::search()
         QCOMPARE(currentPart(run), current[i]);
         QCOMPARE(run.main().PartCaption->text(), current[i]);
     }
+}
+
+// A list found far down is in sight in the program grid, whether the grid was shown when the
+// list was found or only afterwards.
+void TestToolLists::gridShowsCurrentList_data()
+{
+    QTest::addColumn<bool>("shownFirst");
+    QTest::newRow("found while shown") << true;
+    QTest::newRow("found while hidden") << false;
+}
+
+void TestToolLists::gridShowsCurrentList()
+{
+    QFETCH(bool, shownFirst);
+    ShopRun run;
+    for (int i = 0; i < 40; ++i)
+        run.shop.addProgram(QStringLiteral("P-%1").arg(i, 2, 10, QLatin1Char('0')));
+    QVERIFY(run.start());
+    const auto show = [&] {
+        run.main().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&run.main()));
+    };
+    if (shownFirst) show();
+    run.main().search(QStringLiteral("P-33"));
+    QCOMPARE(currentPart(run), QStringLiteral("P-33"));
+    if (!shownFirst) show();
+    ui::DBGrid* grid = run.main().Grid1;
+    QCOMPARE(grid->currentIndex().row(), 33);
+    const QRect cell = grid->visualRect(grid->currentIndex());
+    QVERIFY2(grid->viewport()->rect().contains(cell),
+             qPrintable(QStringLiteral("row 33 at y %1, viewport %2 high")
+                            .arg(cell.y())
+                            .arg(grid->viewport()->height())));
 }
 
 void TestToolLists::searchReachesFirstOfTwo()
