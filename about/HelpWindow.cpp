@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpContentModel>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -123,7 +124,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     splitter->addWidget(m_tabs);
     splitter->addWidget(m_browser);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({240, 620});
+    splitter->setSizes({270, 750});
     setCentralWidget(splitter);
 
     m_toolBar = addToolBar(QStringLiteral("Navigation"));
@@ -160,6 +161,10 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
             [open](const QList<QHelpLink>& links, const QString&) {
                 if (!links.isEmpty()) open(links.first().url);
             });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this, indexPage, indexFilter, query](int at) {
+        if (m_tabs->widget(at) == indexPage) indexFilter->setFocus();
+        else if (at == 2) query->setFocus();
+    });
     connect(indexFilter, &QLineEdit::textChanged, index,
             [index](const QString& text) { index->filterIndices(text); });
     connect(indexFilter, &QLineEdit::returnPressed, index, &QHelpIndexWidget::activateCurrentItem);
@@ -167,7 +172,11 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
             [search, query] { search->search(query->searchInput()); });
     connect(results, &QHelpSearchResultWidget::requestShowLink, this, open);
 
-    resize(900, 640);
+    // The contents open on the first level of every guide.
+    connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, contents,
+            [contents] { contents->expandToDepth(0); });
+
+    resize(1024, 720);
 }
 
 HelpWindow::~HelpWindow() = default;
