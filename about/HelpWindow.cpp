@@ -248,8 +248,17 @@ bool showHelpFile(QWidget* parent, const QString& helpFile, const QString& topic
         ui::showMessage(parent, QStringLiteral("Can't Find Help File\n") + helpFile);
         return false;
     }
+    QWidget* owner = parent ? parent->window() : nullptr;
     const bool made = theHelpWindow.isNull();
-    if (made) theHelpWindow = new HelpWindow(parent ? parent->window() : nullptr);
+    if (made) {
+        theHelpWindow = new HelpWindow(owner);
+    } else if (owner && theHelpWindow->parentWidget() != owner) {
+        // A modal window (the report designer, a dialog) blocks every window but its own: the
+        // help window moves under the window that asks for it, keeping its place.
+        const QRect place = theHelpWindow->geometry();
+        theHelpWindow->setParent(owner, Qt::Window);
+        theHelpWindow->setGeometry(place);
+    }
     QString error;
     if (!theHelpWindow->showTopic(helpFile, topic, &error)) {
         ui::showMessage(parent, error);
