@@ -281,9 +281,13 @@ bool showCorvaneHelp(QWidget* parent, const QString& programFolder)
     return showHelpFile(parent, corvaneHelpFile(programFolder), QStringLiteral("welcome"));
 }
 
-bool showReportHelp(QWidget* parent, const QString& reportHelpFile)
+bool showReportHelp(QWidget* parent, const QString& reportHelpFile, const QString& programFolder)
 {
-    const QFileInfo info(reportHelpFile);
+    // The report component names its guide once a grid layout has been applied; before that
+    // the guide beside the program is meant.
+    const QString named =
+        reportHelpFile.isEmpty() ? programFolder + QStringLiteral("qrduser.qch") : reportHelpFile;
+    const QFileInfo info(named);
     return showHelpFile(parent, findProgramFile(info.path() + QLatin1Char('/'), info.fileName()),
                         QStringLiteral("content"));
 }

@@ -72,6 +72,8 @@ HelpWindow* helpWindow();
 // The Help menu's commands. `programFolder` ends in '/'.
 QString corvaneHelpFile(const QString& programFolder);   // ".../Corvane.qch", found as installed
 bool showCorvaneHelp(QWidget* parent, const QString& programFolder); // at "welcome"
-bool showReportHelp(QWidget* parent, const QString& reportHelpFile); // at "content"
+// At "content" of the report designer's guide, `reportHelpFile` (the report component's help
+// file) or, when that is not set, programFolder + "qrduser.qch".
+bool showReportHelp(QWidget* parent, const QString& reportHelpFile, const QString& programFolder);
 
 } // namespace corvane

@@ -277,7 +277,7 @@ void TForm1::buildMenus()
     connect(HelpItem, &QAction::triggered, this,
             [this] { showCorvaneHelp(this, m_state.programFolder); });
     connect(ReportHelpItem, &QAction::triggered, this,
-            [this] { showReportHelp(this, Report1->HelpFile); });
+            [this] { showReportHelp(this, Report1->HelpFile, m_state.programFolder); });
     connect(AboutItem, &QAction::triggered, this, [this] {
         if (Form7) Form7->exec();
     });

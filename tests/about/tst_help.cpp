@@ -43,6 +43,8 @@ private slots:
     void corvaneHelpOpensWelcome_data();
     void corvaneHelpOpensWelcome();
     void reportHelpOpensContent();
+    void reportHelpBeforeAnyLayout();
+    void unreadableHelpFile();
     void topicsAndNavigation();
     void collectionLivesInCache();
 };
@@ -113,6 +115,33 @@ void TestHelp::reportHelpOpensContent()
     QCOMPARE(helpWindow(), help);
     QVERIFY(!showHelpFile(&run.main(), run.main().Report1->HelpFile, QStringLiteral("nowhere")));
     QVERIFY(ui::shownMessages().value(0).contains(QStringLiteral("has no topic nowhere")));
+}
+
+// With the configured database missing no layout is applied and the report component names no
+// guide: Report Help still finds the one beside the program.
+void TestHelp::reportHelpBeforeAnyLayout()
+{
+    ShopRun run;
+    run.writeIni(QStringLiteral("[Corvane]\nDatabaseFile=missing.mdb\n"));
+    QVERIFY(copyTo(built(QStringLiteral("qrduser.qch")), run.folder() + "qrduser.qch"));
+    QVERIFY(run.start());
+    QVERIFY(run.main().Report1->HelpFile.isEmpty());
+    ui::clearShownMessages();
+    run.main().ReportHelpItem->trigger();
+    QVERIFY2(ui::shownMessages().isEmpty(), qPrintable(ui::shownMessages().join('|')));
+    QCOMPARE(helpWindow()->currentPage().fileName(), QStringLiteral("content.htm"));
+}
+
+void TestHelp::unreadableHelpFile()
+{
+    ShopRun run;
+    QFile bad(run.folder() + QStringLiteral("Corvane.qch"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("not a help file");
+    bad.close();
+    QVERIFY(run.start());
+    QVERIFY(!showCorvaneHelp(&run.main(), run.folder()));
+    QCOMPARE(ui::shownMessages().value(0), bad.fileName() + QStringLiteral(" is no help file."));
 }
 
 void TestHelp::topicsAndNavigation()
