@@ -97,7 +97,9 @@ void TForm7::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
     if (event->spontaneous()) return;
-    // The version slides in again next time; the stars stand still while nobody sees them.
+    // The version slides in again next time; the stars stand still while nobody sees them, and
+    // a name still on its way stops there.
+    AppearingLabel1->disappear();
     AppearingLabel2->disappear();
     Starfield1->stop();
 }

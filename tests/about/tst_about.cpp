@@ -58,6 +58,7 @@ private slots:
     void versionFoundOnSearch();
     void layout();
     void everyOpeningReplaysBothLabels();
+    void closingMidSlideStopsBothLabels();
     void aboutItemOpensModalWindow();
 };
 
@@ -208,6 +209,29 @@ void TestAbout::everyOpeningReplaysBothLabels()
         QTest::qWait(3 * StarField::Period);
         QCOMPARE(about->Starfield1->steps(), still);
     }
+}
+
+// Closed while the name is still sliding: nothing goes on behind the hidden window, and the
+// next opening starts from the beginning.
+void TestAbout::closingMidSlideStopsBothLabels()
+{
+    ShopRun run;
+    QVERIFY(run.start());
+    TForm7* about = run.main().Form7;
+    about->show();
+    QVERIFY(about->AppearingLabel1->isSliding());
+    about->reject();
+    QVERIFY(!about->AppearingLabel1->isSliding());
+    QTest::qWait(60 * AppearingLabel::Period);
+    QVERIFY(!about->AppearingLabel1->hasArrived());
+    QVERIFY(about->AppearingLabel2->isHidden());
+    QVERIFY(about->AppearingLabel2->text().isEmpty());
+
+    about->show();
+    QVERIFY(about->AppearingLabel1->isSliding());
+    QVERIFY(about->AppearingLabel2->isHidden());
+    QTRY_VERIFY(about->AppearingLabel2->hasArrived());
+    about->OKButton->click();
 }
 
 void TestAbout::aboutItemOpensModalWindow()
