@@ -124,7 +124,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     splitter->addWidget(m_tabs);
     splitter->addWidget(m_browser);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({270, 750});
+    splitter->setSizes({260, 820});
     setCentralWidget(splitter);
 
     m_toolBar = addToolBar(QStringLiteral("Navigation"));
@@ -176,7 +176,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, contents,
             [contents] { contents->expandToDepth(0); });
 
-    resize(1024, 720);
+    resize(1080, 740);
 }
 
 HelpWindow::~HelpWindow() = default;
