@@ -31,5 +31,14 @@ check appstreamcli validate --no-net "$prefix/$datadir/metainfo/org.corvane.corv
 check grep -q "release version=\"$version\"" "$prefix/$datadir/metainfo/org.corvane.corvane.metainfo.xml"
 # The installed program still carries its version stamp for the About window.
 check grep -qa "CorvaneFileVersion=$version" "$prefix/$bindir/corvane"
+# The installed tools find their templates in share/corvane: with the template loaded, the
+# report of a shop without tool lists fails on the missing tool list, not on the template.
+"$prefix/$bindir/corvane-db" create "$root/shop" >/dev/null 2>&1
+out=$(QT_QPA_PLATFORM=offscreen "$prefix/$bindir/corvane-db" report "$root/shop" --part NONE \
+      --pdf "$root/sheet.pdf" 2>&1)
+case $out in
+  *"no tool list"*) ;;
+  *) echo "FAIL: the installed corvane-db did not get as far as the tool list: $out"; fail=1 ;;
+esac
 [ $fail -eq 0 ] && echo "installed layout is complete"
 exit $fail
