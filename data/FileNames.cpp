@@ -25,4 +25,14 @@ QString programFolder()
     return dir;
 }
 
+QString findProgramFile(const QString& programFolder, const QString& name)
+{
+    const QString beside = resolveFileName(programFolder, name);
+    if (QFileInfo(beside).isFile()) return beside;
+    const QString installed =
+        resolveFileName(programFolder + QStringLiteral("../share/corvane/"), name);
+    if (QFileInfo(installed).isFile()) return QDir::cleanPath(installed);
+    return beside;
+}
+
 } // namespace corvane

@@ -13,4 +13,9 @@ QString resolveFileName(const QString& dir, const QString& name);
 // The folder of the running executable, ending in '/'.
 QString programFolder();
 
+// A file delivered with the program (help, report templates): `name` in `programFolder`
+// (case-insensitively, as resolveFileName), else in the installed data folder beside it,
+// `programFolder` + "../share/corvane/". Without either, the path in the program folder.
+QString findProgramFile(const QString& programFolder, const QString& name);
+
 } // namespace corvane

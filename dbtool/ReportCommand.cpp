@@ -95,7 +95,7 @@ int reportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
     const QString templateFile =
-        o.templateFile.isEmpty() ? resolveFileName(programFolder(), QStringLiteral("Corvane.qr2"))
+        o.templateFile.isEmpty() ? findProgramFile(programFolder(), QStringLiteral("Corvane.qr2"))
                                  : o.templateFile;
     const report::LoadResult loaded = report::loadTemplateFile(templateFile);
     if (!loaded.ok) {

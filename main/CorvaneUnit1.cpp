@@ -1,6 +1,7 @@
 #include "main/CorvaneUnit1.h"
 
 #include "about/CorvaneAbout.h"
+#include "about/HelpWindow.h"
 #include "data/Config.h"
 #include "data/CorvaneDataModule1.h"
 #include "data/CorvaneTypes.h"
@@ -273,6 +274,10 @@ void TForm1::buildMenus()
             [this] { command([this] { Clipboard.copy(); }); });
     connect(PasteToolItem, &QAction::triggered, this,
             [this] { command([this] { Clipboard.paste(); }); });
+    connect(HelpItem, &QAction::triggered, this,
+            [this] { showCorvaneHelp(this, m_state.programFolder); });
+    connect(ReportHelpItem, &QAction::triggered, this,
+            [this] { showReportHelp(this, Report1->HelpFile, m_state.programFolder); });
     connect(AboutItem, &QAction::triggered, this, [this] {
         if (Form7) Form7->exec();
     });

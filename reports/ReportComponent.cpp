@@ -5,6 +5,7 @@
 #include "reports/ReportWindows.h"
 #include "ui/MessageBox.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
@@ -57,7 +58,18 @@ QString ReportComponent::findTemplate(const QString& fileName)
     const QFileInfo info(fileName);
     if (info.fileName().isEmpty()) return {};
     const QString found = resolveFileName(info.path(), info.fileName());
-    return QFileInfo(found).isFile() ? found : QString();
+    if (QFileInfo(found).isFile()) return found;
+    // An installed program keeps its delivered templates in its data folder
+    // (../share/corvane/ from the executable): a template named in the program folder, or by a
+    // bare name that the working directory lacks, is looked up there too.
+    const QString exeFolder = programFolder();
+    if (!fileName.contains(QLatin1Char('/')) ||
+        QFileInfo(info.absolutePath()) == QFileInfo(exeFolder)) {
+        const QString installed =
+            resolveFileName(exeFolder + QStringLiteral("../share/corvane/"), info.fileName());
+        if (QFileInfo(installed).isFile()) return QDir::cleanPath(installed);
+    }
+    return {};
 }
 
 bool ReportComponent::prepare(const QString& name, Prepared& out)
