@@ -84,9 +84,9 @@ public:
     BandItem(const QRectF& rect, const QString& caption, const QColor& fill, bool current)
         : m_rect(rect), m_caption(caption), m_fill(fill), m_current(current)
     {
-        setZValue(-1);
+        setZValue(-2);
     }
-    QRectF boundingRect() const override { return m_rect.adjusted(0, 0, 0, 0.5); }
+    QRectF boundingRect() const override { return m_rect; }
     void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
     {
         if (m_fill.isValid()) p->fillRect(m_rect, m_fill);
@@ -96,11 +96,6 @@ public:
         const QRectF label(m_rect.right() - 60, m_rect.top(), 59, std::min(4.0, m_rect.height()));
         p->setPen(m_current ? SelectionColor : QColor(140, 140, 140));
         drawTextMm(p, label, font, Qt::AlignRight | Qt::AlignTop, m_caption, true);
-        QPen edge(m_current ? SelectionColor : QColor(150, 150, 150), 0);
-        edge.setStyle(Qt::DashLine);
-        p->setPen(edge);
-        p->drawLine(QPointF(m_rect.left() - 6, m_rect.bottom()),
-                    QPointF(m_rect.right() + 6, m_rect.bottom()));
     }
 
 private:
@@ -339,6 +334,12 @@ void DesignerCanvas::rebuild()
                                   m_document->caption(b), band.fill, b == m_band);
         m_scene->addItem(item);
         top += band.height;
+        // The lower edge, which drags the band's height, over the fills of both bands.
+        QPen edge(b == m_band ? designer::SelectionColor : QColor(150, 150, 150), 0, Qt::DashLine);
+        QGraphicsLineItem* line = m_scene->addLine(
+            QLineF(r.marginLeft - 6, top, r.marginLeft + m_document->printableWidth() + 6, top),
+            edge);
+        line->setZValue(-1);
     }
     for (const BandRef& b : m_document->bandsInOrder()) {
         for (const ElementRef& ref : m_document->elementsOf(b)) {
@@ -438,7 +439,7 @@ BandRef DesignerCanvas::bandEdgeAt(const QPointF& page) const
 {
     if (!bandEditing) return {};
     const ReportTemplate& r = m_document->report();
-    const double slack = 3 / pixelsPerMm();
+    const double slack = 4 / pixelsPerMm();
     if (page.x() < r.marginLeft - 6 || page.x() > r.marginLeft + m_document->printableWidth() + 6)
         return {};
     double top = r.marginTop;
@@ -465,12 +466,12 @@ void DesignerCanvas::updateHoverCursor(const QPointF& page)
             return;
         }
     }
-    if (elementAt(page).band.isValid()) {
-        viewport()->setCursor(Qt::SizeAllCursor);
-        return;
-    }
     if (bandEdgeAt(page).isValid()) {
         viewport()->setCursor(Qt::SizeVerCursor);
+        return;
+    }
+    if (elementAt(page).band.isValid()) {
+        viewport()->setCursor(Qt::SizeAllCursor);
         return;
     }
     viewport()->unsetCursor();
@@ -531,6 +532,15 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* event)
             }
         }
     }
+    // A band's lower edge comes before the elements that touch it: they are taken elsewhere.
+    const BandRef edge = shift ? BandRef{} : bandEdgeAt(page);
+    if (edge.isValid()) {
+        setCurrentBand(edge);
+        m_mode = Mode::BandResize;
+        m_bandResizing = edge;
+        m_guide = m_scene->addLine(QLineF(), QPen(designer::SelectionColor, 0));
+        return;
+    }
     const ElementRef hit = elementAt(page);
     if (hit.band.isValid()) {
         QList<ElementRef> selection = m_selection;
@@ -549,14 +559,6 @@ void DesignerCanvas::mousePressEvent(QMouseEvent* event)
         if (hit.band != m_band) setCurrentBand(hit.band);
         setSelection(selection);
         m_mode = m_selection.contains(hit) ? Mode::Move : Mode::None;
-        return;
-    }
-    const BandRef edge = bandEdgeAt(page);
-    if (edge.isValid()) {
-        setCurrentBand(edge);
-        m_mode = Mode::BandResize;
-        m_bandResizing = edge;
-        m_guide = m_scene->addLine(QLineF(), QPen(designer::SelectionColor, 0));
         return;
     }
     const BandRef band = m_document->bandAt(page.y());
@@ -890,6 +892,10 @@ DesignerFieldList::DesignerFieldList(QWidget* parent) : QTreeWidget(parent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setToolTip(QStringLiteral("Drag a field onto a band to print it there"));
+    // Long field names are shown whole; the list scrolls sideways instead.
+    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    setTextElideMode(Qt::ElideNone);
 }
 
 QStringList DesignerFieldList::mimeTypes() const
@@ -917,16 +923,18 @@ QMimeData* DesignerFieldList::mimeData(const QList<QTreeWidgetItem*>& items) con
 ColorButton::ColorButton(const QString& noneText, QWidget* parent)
     : QToolButton(parent), m_noneText(noneText)
 {
-    setPopupMode(QToolButton::MenuButtonPopup);
+    setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* menu = new QMenu(this);
+    QAction* choose = menu->addAction(QStringLiteral("Choose..."));
     QAction* none = menu->addAction(noneText);
     setMenu(menu);
     connect(none, &QAction::triggered, this, [this] {
         setColor({});
         emit colorChosen({});
     });
-    connect(this, &QToolButton::clicked, this, [this] {
+    connect(choose, &QAction::triggered, this, [this] {
         const QColor chosen = QColorDialog::getColor(m_color.isValid() ? m_color : Qt::black, this,
                                                      accessibleName());
         if (!chosen.isValid()) return;
@@ -994,11 +1002,11 @@ QDoubleSpinBox* millimetres(QWidget* parent, double min, double max, const QStri
 // A row of a form: the label names the control for screen readers too.
 void addRow(QFormLayout* form, const QString& label, QWidget* field, QLabel** labelOut = nullptr)
 {
+    // No mnemonics in the panel: Alt and a letter belong to the menus.
     auto* text = new QLabel(label, form->parentWidget());
     text->setBuddy(field);
     form->addRow(text, field);
     QString name = label;
-    name.remove(QLatin1Char('&'));
     if (name.endsWith(QLatin1Char(':'))) name.chop(1);
     field->setAccessibleName(name);
     if (labelOut) *labelOut = text;
@@ -1047,6 +1055,7 @@ ReportDesigner::ReportDesigner(ReportComponent& component, const QString& fileNa
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setStretchFactor(2, 0);
+    splitter->setSizes({170, 800, 300});
     column->addWidget(splitter, 1);
 
     StatusLabel = new QLabel(this);
@@ -1095,7 +1104,6 @@ ReportDesigner::ReportDesigner(ReportComponent& component, const QString& fileNa
                 m_canvas->setFocus();
             });
 
-    fillFieldList();
     const QString path = ReportComponent::findTemplate(fileName);
     if (!path.isEmpty()) {
         if (!load(path)) m_path.clear(); // a file that cannot be read is never overwritten
@@ -1103,6 +1111,7 @@ ReportDesigner::ReportDesigner(ReportComponent& component, const QString& fileNa
         m_path = fileName;
         m_document->reset({});
     }
+    fillFieldList();
     updateTitle();
     updatePanel();
     updateActions();
@@ -1165,7 +1174,7 @@ QWidget* ReportDesigner::buildLeftPanel()
     fieldsLayout->addWidget(m_fields);
     panel->addWidget(fieldsBox);
     panel->setStretchFactor(1, 1);
-    panel->setMinimumWidth(170);
+    panel->setMinimumWidth(190);
     return panel;
 }
 
@@ -1377,14 +1386,14 @@ QWidget* ReportDesigner::buildPropertyPanel()
     YEdit = millimetres(ElementGroup, 0, 1000, QStringLiteral("YEdit"));
     WidthEdit = millimetres(ElementGroup, -1000, 1000, QStringLiteral("WidthEdit"));
     HeightEdit = millimetres(ElementGroup, -1000, 1000, QStringLiteral("HeightEdit"));
-    addRow(form, QStringLiteral("&Left:"), XEdit);
-    addRow(form, QStringLiteral("&Top:"), YEdit);
-    addRow(form, QStringLiteral("&Width:"), WidthEdit);
-    addRow(form, QStringLiteral("&Height:"), HeightEdit);
+    addRow(form, QStringLiteral("Left:"), XEdit);
+    addRow(form, QStringLiteral("Top:"), YEdit);
+    addRow(form, QStringLiteral("Width:"), WidthEdit);
+    addRow(form, QStringLiteral("Height:"), HeightEdit);
     ContentEdit = new QLineEdit(ElementGroup);
     ContentEdit->setObjectName(QStringLiteral("ContentEdit"));
-    addRow(form, QStringLiteral("&Content:"), ContentEdit, &ContentLabel);
-    FromFileBox = new QCheckBox(QStringLiteral("Picture from a &file"), ElementGroup);
+    addRow(form, QStringLiteral("Content:"), ContentEdit, &ContentLabel);
+    FromFileBox = new QCheckBox(QStringLiteral("Picture from a file"), ElementGroup);
     FromFileBox->setObjectName(QStringLiteral("FromFileBox"));
     form->addRow(QString(), FromFileBox);
     FontBox = new QComboBox(ElementGroup);
@@ -1394,7 +1403,7 @@ QWidget* ReportDesigner::buildPropertyPanel()
         FontBox->addItem(family, family);
     FontBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     FontBox->setMinimumContentsLength(10);
-    addRow(form, QStringLiteral("&Font:"), FontBox);
+    addRow(form, QStringLiteral("Font:"), FontBox);
     FontSizeEdit = new QDoubleSpinBox(ElementGroup);
     FontSizeEdit->setObjectName(QStringLiteral("FontSizeEdit"));
     FontSizeEdit->setRange(0, 200);
@@ -1402,13 +1411,13 @@ QWidget* ReportDesigner::buildPropertyPanel()
     FontSizeEdit->setSuffix(QStringLiteral(" pt"));
     FontSizeEdit->setSpecialValueText(QStringLiteral("(report size)"));
     FontSizeEdit->setKeyboardTracking(false);
-    addRow(form, QStringLiteral("Si&ze:"), FontSizeEdit);
+    addRow(form, QStringLiteral("Size:"), FontSizeEdit);
     auto* styleRow = new QWidget(ElementGroup);
     auto* styleLayout = new QHBoxLayout(styleRow);
     styleLayout->setContentsMargins(0, 0, 0, 0);
-    BoldBox = new QCheckBox(QStringLiteral("&Bold"), styleRow);
+    BoldBox = new QCheckBox(QStringLiteral("Bold"), styleRow);
     BoldBox->setObjectName(QStringLiteral("BoldBox"));
-    ItalicBox = new QCheckBox(QStringLiteral("&Italic"), styleRow);
+    ItalicBox = new QCheckBox(QStringLiteral("Italic"), styleRow);
     ItalicBox->setObjectName(QStringLiteral("ItalicBox"));
     styleLayout->addWidget(BoldBox);
     styleLayout->addWidget(ItalicBox);
@@ -1418,13 +1427,13 @@ QWidget* ReportDesigner::buildPropertyPanel()
     AlignBox = new QComboBox(ElementGroup);
     AlignBox->setObjectName(QStringLiteral("AlignBox"));
     AlignBox->addItems({QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right")});
-    addRow(form, QStringLiteral("Ali&gnment:"), AlignBox);
+    addRow(form, QStringLiteral("Alignment:"), AlignBox);
     auto* flagsRow = new QWidget(ElementGroup);
     auto* flagsLayout = new QHBoxLayout(flagsRow);
     flagsLayout->setContentsMargins(0, 0, 0, 0);
-    WrapBox = new QCheckBox(QStringLiteral("W&rap"), flagsRow);
+    WrapBox = new QCheckBox(QStringLiteral("Wrap"), flagsRow);
     WrapBox->setObjectName(QStringLiteral("WrapBox"));
-    FrameBox = new QCheckBox(QStringLiteral("Fra&me"), flagsRow);
+    FrameBox = new QCheckBox(QStringLiteral("Frame"), flagsRow);
     FrameBox->setObjectName(QStringLiteral("FrameBox"));
     flagsLayout->addWidget(WrapBox);
     flagsLayout->addWidget(FrameBox);
@@ -1433,14 +1442,14 @@ QWidget* ReportDesigner::buildPropertyPanel()
     form->addRow(QString(), flagsRow);
     ColorEdit = new ColorButton(QStringLiteral("Black"), ElementGroup);
     ColorEdit->setObjectName(QStringLiteral("ColorEdit"));
-    addRow(form, QStringLiteral("C&olour:"), ColorEdit);
+    addRow(form, QStringLiteral("Colour:"), ColorEdit);
     FillEdit = new ColorButton(QStringLiteral("None"), ElementGroup);
     FillEdit->setObjectName(QStringLiteral("FillEdit"));
-    addRow(form, QStringLiteral("Fi&ll:"), FillEdit);
+    addRow(form, QStringLiteral("Fill:"), FillEdit);
     PenWidthEdit = millimetres(ElementGroup, 0, 10, QStringLiteral("PenWidthEdit"));
     PenWidthEdit->setSingleStep(0.1);
     PenWidthEdit->setSpecialValueText(QStringLiteral("(thin, 0.2 mm)"));
-    addRow(form, QStringLiteral("&Pen width:"), PenWidthEdit);
+    addRow(form, QStringLiteral("Pen width:"), PenWidthEdit);
     column->addWidget(ElementGroup);
 
     // The band.
@@ -1453,7 +1462,7 @@ QWidget* ReportDesigner::buildPropertyPanel()
     BandLabel->setWordWrap(true);
     addRow(bandForm, QStringLiteral("Band:"), BandLabel);
     BandHeightEdit = millimetres(BandGroup, 0, 1000, QStringLiteral("BandHeightEdit"));
-    addRow(bandForm, QStringLiteral("Band h&eight:"), BandHeightEdit);
+    addRow(bandForm, QStringLiteral("Band height:"), BandHeightEdit);
     BandFillEdit = new ColorButton(QStringLiteral("None"), BandGroup);
     BandFillEdit->setObjectName(QStringLiteral("BandFillEdit"));
     addRow(bandForm, QStringLiteral("Band fill:"), BandFillEdit);
@@ -1464,16 +1473,16 @@ QWidget* ReportDesigner::buildPropertyPanel()
     DatasetBox->setObjectName(QStringLiteral("DatasetBox"));
     for (const auto& offered : m_component.offeredDatasets())
         DatasetBox->addItem(offered.first);
-    addRow(bandForm, QStringLiteral("&Dataset:"), DatasetBox);
+    addRow(bandForm, QStringLiteral("Dataset:"), DatasetBox);
     SortEdit = new QLineEdit(BandGroup);
     SortEdit->setObjectName(QStringLiteral("SortEdit"));
     SortEdit->setPlaceholderText(QStringLiteral("as the dataset holds them"));
-    addRow(bandForm, QStringLiteral("&Sort by:"), SortEdit);
+    addRow(bandForm, QStringLiteral("Sort by:"), SortEdit);
     GroupFieldBox = new QComboBox(BandGroup);
     GroupFieldBox->setObjectName(QStringLiteral("GroupFieldBox"));
     GroupFieldBox->setEditable(m_component.UserSettings.testFlag(ReportComponent::NewCalculatedFields));
     GroupFieldBox->setInsertPolicy(QComboBox::NoInsert);
-    addRow(bandForm, QStringLiteral("&Group by:"), GroupFieldBox);
+    addRow(bandForm, QStringLiteral("Group by:"), GroupFieldBox);
     column->addWidget(BandGroup);
 
     // The page.
@@ -1667,14 +1676,23 @@ QWidget* ReportDesigner::buildPropertyPanel()
 
 void ReportDesigner::fillFieldList()
 {
+    // The datasets the template uses come first, opened; the others follow, closed.
+    const QString xml = QString::fromUtf8(saveTemplate(m_document->report()));
+    const auto used = [&xml](const QString& name) {
+        return xml.contains(QStringLiteral("\"%1\"").arg(name), Qt::CaseInsensitive) ||
+               xml.contains(name + QLatin1Char('.'), Qt::CaseInsensitive);
+    };
+    auto offered = m_component.offeredDatasets();
+    std::stable_partition(offered.begin(), offered.end(),
+                          [&](const auto& entry) { return used(entry.first); });
     m_fields->clear();
-    for (const auto& [name, dataset] : m_component.offeredDatasets()) {
+    for (const auto& [name, dataset] : offered) {
         auto* top = new QTreeWidgetItem(m_fields, {name});
         top->setFlags(Qt::ItemIsEnabled);
         if (dataset)
             for (const QString& field : dataset->fieldNames())
                 new QTreeWidgetItem(top, {field});
-        top->setExpanded(m_fields->topLevelItemCount() == 1);
+        top->setExpanded(used(name) || offered.size() == 1);
     }
 }
 
@@ -1815,22 +1833,23 @@ void ReportDesigner::updatePanel()
         YEdit->setValue(e.y);
         WidthEdit->setValue(e.width);
         HeightEdit->setValue(e.height);
-        QString contentLabel = QStringLiteral("&Content:");
+        QString contentLabel = QStringLiteral("Content:");
         bool hasContent = true;
         switch (e.kind) {
-        case ElementKind::Text: contentLabel = QStringLiteral("&Text:"); break;
-        case ElementKind::Field: contentLabel = QStringLiteral("&Field:"); break;
-        case ElementKind::Expression: contentLabel = QStringLiteral("E&xpression:"); break;
+        case ElementKind::Text: contentLabel = QStringLiteral("Text:"); break;
+        case ElementKind::Field: contentLabel = QStringLiteral("Field:"); break;
+        case ElementKind::Expression: contentLabel = QStringLiteral("Expression:"); break;
         case ElementKind::Image:
-            contentLabel = e.file ? QStringLiteral("&File:") : QStringLiteral("&Field:");
+            contentLabel = e.file ? QStringLiteral("File:") : QStringLiteral("Field:");
             break;
-        case ElementKind::Date: contentLabel = QStringLiteral("&Format:"); break;
+        case ElementKind::Date: contentLabel = QStringLiteral("Format:"); break;
         default: hasContent = false; break;
         }
         ContentLabel->setText(contentLabel);
         ContentEdit->setAccessibleName(QString(contentLabel).remove(QLatin1Char('&')).remove(
             QLatin1Char(':')));
         ContentEdit->setText(e.text);
+        ContentEdit->setCursorPosition(0);
         ContentEdit->setEnabled(hasContent);
         ContentEdit->setPlaceholderText(e.kind == ElementKind::Date
                                             ? QStringLiteral("dd.MM.yyyy; empty: the short date")
@@ -2063,6 +2082,7 @@ bool ReportDesigner::load(const QString& path)
     m_canvas->setCurrentBand({});
     m_document->reset(loaded.report);
     m_path = path;
+    fillFieldList();
     return true;
 }
 
