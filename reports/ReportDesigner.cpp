@@ -263,6 +263,7 @@ DesignerCanvas::DesignerCanvas(ReportDocument* document, QWidget* parent)
 {
     setObjectName(QStringLiteral("DesignerCanvas"));
     setAccessibleName(QStringLiteral("Report page"));
+    viewport()->setAccessibleName(QStringLiteral("Report page"));
     setScene(m_scene);
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);

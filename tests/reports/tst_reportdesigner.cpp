@@ -9,6 +9,7 @@
 #include "reports/ReportWindows.h"
 #include "ui/FileDialog.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -149,6 +150,7 @@ private slots:
     void userSettingsDecideWhatIsOffered();
     void helpAsksForTheGuidesContents();
     void previewShowsTheDesignedReport();
+    void everyControlHasAName();
 };
 
 // File > Edit Report opens the modal designer titled with the template's name, on its bands.
@@ -664,6 +666,31 @@ void TestReportDesigner::previewShowsTheDesignedReport()
     }
     QVERIFY(doc.isModified()); // previewing saves nothing
     QVERIFY(ui::shownMessages().isEmpty());
+}
+
+// Screen readers (and the tools that drive the program through them) name every control.
+void TestReportDesigner::everyControlHasAName()
+{
+    DesignerShop shop;
+    QVERIFY(shop.start());
+    ReportDesigner designer(shop.component(), shop.sheet);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    designer.canvas()->setSelection({{bandOfKind(*designer.document(), BandKind::Title), 0}});
+    QStringList unnamed;
+    for (QWidget* w : designer.findChildren<QWidget*>()) {
+        if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        // The editors inside spin and combo boxes speak through their box.
+        if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) ||
+            qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << QStringLiteral("%1 (%2 in %3)")
+                           .arg(w->objectName(), w->metaObject()->className(),
+                                w->parentWidget()->metaObject()->className());
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestReportDesigner)
