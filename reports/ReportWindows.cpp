@@ -1,10 +1,10 @@
 #include "reports/ReportWindows.h"
 
 #include "reports/ReportRenderer.h"
+#include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrintDialog>
@@ -154,8 +154,9 @@ void ReportPreview::exportWithDialog()
 {
     const QFileInfo info(m_fileName);
     const QString suggested = info.completeBaseName() + QStringLiteral(".pdf");
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Export to PDF"), suggested, QStringLiteral("PDF files (*.pdf)"));
+    const QString path = ui::chooseSaveFile(this, QStringLiteral("Export to PDF"),
+                                            QStringLiteral("PDF files|*.pdf"), suggested,
+                                            QStringLiteral("pdf"));
     if (path.isEmpty()) return;
     exportPdf(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
                   ? path

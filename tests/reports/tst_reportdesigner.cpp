@@ -145,6 +145,7 @@ private slots:
     void closingWithChangesAsks_data();
     void closingWithChangesAsks();
     void saveAsWritesTheChosenFile();
+    void unreadableFileIsNeverOverwritten();
     void savedTemplatePrintsWhereTheCanvasShows();
     void userSettingsDecideWhatIsOffered_data();
     void userSettingsDecideWhatIsOffered();
@@ -520,6 +521,33 @@ void TestReportDesigner::saveAsWritesTheChosenFile()
     QVERIFY(designer.save());
     QCOMPARE(loaded(other), doc.report());
     QCOMPARE(fileBytes(shop.sheet), before);
+}
+
+// A file that is not a template is reported and kept: Save asks for another name instead.
+void TestReportDesigner::unreadableFileIsNeverOverwritten()
+{
+    DesignerShop shop;
+    QVERIFY(shop.start());
+    const QByteArray garbage = "<report><band kind=\"nonsense\" height=\"5\"/></report>";
+    {
+        QFile file(shop.sheet);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(garbage);
+    }
+    int dialogs = 0;
+    ui::setFileDialogAnswer([&](const ui::FileDialogRequest&) {
+        ++dialogs;
+        return QString(); // cancelled
+    });
+    ReportDesigner designer(shop.component(), QStringLiteral("corvane.qr2"));
+    QCOMPARE(ui::shownMessages().size(), 1);
+    QVERIFY(ui::shownMessages()[0].contains(QStringLiteral("unknown band kind \"nonsense\"")));
+    QVERIFY(designer.document()->bandsInOrder().isEmpty());
+    QVERIFY(designer.filePath().isEmpty());
+    designer.AddBandMenu->findChild<QAction*>(QStringLiteral("AddBandTitle"))->trigger();
+    QVERIFY(!designer.save());
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(fileBytes(shop.sheet), garbage);
 }
 
 // The canvas and the printed page agree: a text placed on the canvas prints at the same place.
