@@ -1097,7 +1097,8 @@ ReportDesigner::ReportDesigner(ReportComponent& component, const QString& fileNa
                              ? field.mid(dot + 1)
                              : field;
                 e.x = at.x();
-                e.y = at.y();
+                // Dropped near the band's bottom, the element stays inside the band.
+                e.y = std::max(0.0, std::min(at.y(), m_document->band(band).height - e.height));
                 const ElementRef added =
                     m_document->addElement(band, e, QStringLiteral("Drop field"));
                 m_canvas->setCurrentBand(band);
@@ -1767,7 +1768,7 @@ ElementRef ReportDesigner::placeElement(ElementKind kind, BandRef band, const QP
     if (!m_document->isValid(band)) return {};
     Element e = defaultElement(kind, band);
     e.x = inBand.x();
-    e.y = inBand.y();
+    e.y = std::max(0.0, std::min(inBand.y(), m_document->band(band).height - e.height));
     const ElementRef added =
         m_document->addElement(band, e, QStringLiteral("Add %1").arg(kindTitle(kind).toLower()));
     m_canvas->setCurrentBand(band);
@@ -1917,12 +1918,14 @@ void ReportDesigner::updatePanel()
         }
     } else {
         BandLabel->setText(QStringLiteral("no band chosen"));
+        DatasetBox->setCurrentIndex(-1);
         SortEdit->clear();
         GroupFieldBox->clear();
     }
 
     const ReportTemplate& r = m_document->report();
     TitleEdit->setText(r.title);
+    TitleEdit->setCursorPosition(0);
     PaperBox->setCurrentIndex(std::max(0, PaperBox->findText(r.paper)));
     OrientationBox->setCurrentIndex(r.landscape ? 1 : 0);
     const double margins[4] = {r.marginLeft, r.marginTop, r.marginRight, r.marginBottom};
