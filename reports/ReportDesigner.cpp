@@ -2,6 +2,7 @@
 
 #include "data/Dataset.h"
 #include "reports/ReportComponent.h"
+#include "reports/ReportExpression.h"
 #include "reports/ReportRenderer.h"
 #include "reports/ReportWindows.h"
 #include "ui/FileDialog.h"
@@ -1563,6 +1564,18 @@ QWidget* ReportDesigner::buildPropertyPanel()
                                      .arg(kindTitle(kind).toLower()));
             updatePanel();
             return;
+        }
+        // Fields, picture fields and expressions are read as expressions when the report runs;
+        // a faulty one is kept in the box to be put right, not taken into the report.
+        const bool parsed = kind == ElementKind::Field || kind == ElementKind::Expression ||
+                            (kind == ElementKind::Image && !m_document->element(selection.first()).file);
+        if (parsed) {
+            QString error;
+            report::Expression::parse(text, &error);
+            if (!error.isEmpty()) {
+                StatusLabel->setText(QStringLiteral("Not taken: %1").arg(error));
+                return;
+            }
         }
         applyToSelection(ContentLabel->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')),
                          QString(), [&](Element& e) {

@@ -357,6 +357,19 @@ void TestReportDesigner::clipboardAndBandsUndo()
     designer.BoldBox->setChecked(false);
     QVERIFY(!doc.element({summary, 0}).bold);
 
+    // A faulty expression is not taken; the box keeps it to be put right.
+    const BandRef footer = bandOfKind(doc, BandKind::PageFooter);
+    canvas->setSelection({{footer, 1}});
+    const QString expression = doc.element({footer, 1}).text;
+    designer.ContentEdit->setText(QStringLiteral("'Printed ' & date("));
+    emit designer.ContentEdit->editingFinished();
+    QCOMPARE(doc.element({footer, 1}).text, expression);
+    QVERIFY(designer.StatusLabel->text().startsWith(QStringLiteral("Not taken: ")));
+    QCOMPARE(designer.ContentEdit->text(), QStringLiteral("'Printed ' & date("));
+    designer.ContentEdit->setText(QStringLiteral("'Printed ' & date('yyyy-MM-dd')"));
+    emit designer.ContentEdit->editingFinished();
+    QCOMPARE(doc.element({footer, 1}).text, QStringLiteral("'Printed ' & date('yyyy-MM-dd')"));
+
     // A group band over a field of the section, then removed again.
     const BandRef detail = bandOfKind(doc, BandKind::Detail);
     canvas->setCurrentBand(detail);
