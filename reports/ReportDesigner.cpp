@@ -308,6 +308,24 @@ void DesignerCanvas::focusInEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+// Tab walks through the elements in the order they print, then on to the next control, so that
+// the page can be worked with the keyboard alone without trapping it.
+bool DesignerCanvas::focusNextPrevChild(bool next)
+{
+    if (hasFocus() && !m_itemRefs.isEmpty()) {
+        qsizetype at = m_selection.isEmpty() ? (next ? -1 : m_itemRefs.size())
+                                             : m_itemRefs.indexOf(m_selection.first());
+        at += next ? 1 : -1;
+        if (at >= 0 && at < m_itemRefs.size()) {
+            setSelection({m_itemRefs[at]});
+            ensureVisible(m_document->canvasRect(m_itemRefs[at]).normalized(), 20, 20);
+            return true;
+        }
+        setSelection({});
+    }
+    return QGraphicsView::focusNextPrevChild(next);
+}
+
 void DesignerCanvas::rebuild()
 {
     m_rubber = nullptr;
@@ -379,6 +397,17 @@ void DesignerCanvas::setSelection(const QList<ElementRef>& selection)
     for (const ElementRef& ref : selection)
         if (m_document->isValid(ref) && !valid.contains(ref)) valid.append(ref);
     m_selection = valid;
+    // Screen readers hear what is chosen.
+    QString description;
+    if (!valid.isEmpty()) {
+        const Element& e = m_document->element(valid.first());
+        description = QStringLiteral("%1 %2 in %3, left %4 mm, top %5 mm")
+                          .arg(elementKindName(e.kind), e.text, m_document->caption(valid.first().band))
+                          .arg(e.x)
+                          .arg(e.y);
+        if (valid.size() > 1) description += QStringLiteral(", and %1 more").arg(valid.size() - 1);
+    }
+    setAccessibleDescription(description);
     if (!valid.isEmpty() && valid.first().band != m_band) {
         m_band = valid.first().band;
         rebuild();

@@ -83,6 +83,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     enum class Mode { None, Move, Resize, BandResize, Rubber, Place };

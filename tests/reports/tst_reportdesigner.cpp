@@ -323,6 +323,19 @@ void TestReportDesigner::mouseMovesResizesAndSelects()
          QPointF(first.left() + 150, first.top() + 1));
     QCOMPARE(canvas->selection(), (QList<ElementRef>{{header, 0}, {header, 1}}));
 
+    // Tab walks the elements in print order and then leaves the page.
+    canvas->setFocus();
+    canvas->setSelection({});
+    QTest::keyClick(canvas, Qt::Key_Tab);
+    QCOMPARE(canvas->selection(), (QList<ElementRef>{{header, 0}}));
+    QVERIFY(canvas->accessibleDescription().startsWith(QStringLiteral("expression join(")));
+    QTest::keyClick(canvas, Qt::Key_Tab);
+    QCOMPARE(canvas->selection(), (QList<ElementRef>{{header, 1}}));
+    QTest::keyClick(canvas, Qt::Key_Backtab);
+    QTest::keyClick(canvas, Qt::Key_Backtab);
+    QVERIFY(canvas->selection().isEmpty());
+    QVERIFY(!canvas->hasFocus());
+
     // Every stroke is one step back.
     for (int i = 0; i < 5; ++i)
         designer.UndoAction->trigger();
