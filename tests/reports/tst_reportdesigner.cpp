@@ -145,6 +145,8 @@ private slots:
     void closingWithChangesAsks_data();
     void closingWithChangesAsks();
     void saveAsWritesTheChosenFile();
+    void savingUnchangedKeepsTheBytes_data();
+    void savingUnchangedKeepsTheBytes();
     void unreadableFileIsNeverOverwritten();
     void savedTemplatePrintsWhereTheCanvasShows();
     void userSettingsDecideWhatIsOffered_data();
@@ -547,6 +549,31 @@ void TestReportDesigner::saveAsWritesTheChosenFile()
     QVERIFY(designer.save());
     QCOMPARE(loaded(other), doc.report());
     QCOMPARE(fileBytes(shop.sheet), before);
+}
+
+void TestReportDesigner::savingUnchangedKeepsTheBytes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("setup sheet") << "Corvane.qr2";
+    QTest::newRow("requirements") << "requirement.qr2";
+}
+
+// The delivered templates come back byte for byte: the designer loses nothing it does not show.
+void TestReportDesigner::savingUnchangedKeepsTheBytes()
+{
+    QFETCH(QString, name);
+    DesignerShop shop;
+    QVERIFY(shop.start());
+    const QString path = shop.run.folder() + QStringLiteral("copy-") + name;
+    copyTemplate(name, path);
+    const QByteArray before = fileBytes(path);
+    ReportDesigner designer(shop.component(), path);
+    // A change and its undo leave the report as it was.
+    designer.canvas()->setSelection({{designer.document()->bandsInOrder().first(), 0}});
+    QTest::keyClick(designer.canvas(), Qt::Key_Right);
+    designer.UndoAction->trigger();
+    QVERIFY(designer.save());
+    QCOMPARE(fileBytes(path), before);
 }
 
 // A file that is not a template is reported and kept: Save asks for another name instead.
