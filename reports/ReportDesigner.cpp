@@ -40,7 +40,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -1155,7 +1154,10 @@ ReportDesigner::ReportDesigner(ReportComponent& component, const QString& fileNa
 
 ReportDesigner::~ReportDesigner()
 {
-    // The undo stack reports its clearing while the document goes; nobody listens by then.
+    // While the children go, the undo stack reports its clearing and a focused editor its
+    // editing finished; nobody here listens by then.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     m_document->undoStack()->disconnect();
     m_document->disconnect();
 }

@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QXmlStreamReader>
