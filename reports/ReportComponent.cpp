@@ -1,6 +1,7 @@
 #include "reports/ReportComponent.h"
 
 #include "data/FileNames.h"
+#include "reports/ReportDesigner.h"
 #include "reports/ReportRenderer.h"
 #include "reports/ReportWindows.h"
 #include "ui/MessageBox.h"
@@ -151,13 +152,11 @@ void ReportComponent::Edit(const QString& fileName)
 {
     const QString name = cutName(fileName);
     emit editRequested(name);
-    // The designer comes later; until then the template is shown read-only.
-    const QString path = findTemplate(name);
-    TemplateView view(path.isEmpty() ? name : path, m_owner);
-    view.setWindowTitle(name.isEmpty() ? QStringLiteral("New report") : name);
+    // An existing file is loaded; a missing one becomes a new report bearing the name.
+    ReportDesigner designer(*this, name, m_owner);
     QMetaObject::invokeMethod(
-        this, [this, &view] { emit editorShown(&view); }, Qt::QueuedConnection);
-    view.exec();
+        this, [this, &designer] { emit editorShown(&designer); }, Qt::QueuedConnection);
+    designer.exec();
 }
 
 bool ReportComponent::renderToPdf(const QString& fileName, const QString& pdfPath, QString* error)

@@ -58,7 +58,7 @@ public:
     // missing template on Print or Preview shows "Report file %s not found!".
     void Print(const QString& fileName);
     void Preview(const QString& fileName); // returns when the preview window closes
-    void Edit(const QString& fileName);    // modal designer (or its stand-in)
+    void Edit(const QString& fileName);    // the modal report designer
 
     // The name as the operations see it: at most 255 characters.
     static QString cutName(const QString& fileName) { return fileName.left(255); }
@@ -87,9 +87,11 @@ signals:
     void printRequested(const QString& fileName);
     void previewRequested(const QString& fileName);
     void editRequested(const QString& fileName);
-    // The preview window or the template view of Edit has appeared (tests drive them).
+    // The preview window or the designer of Edit has appeared (tests drive them).
     void previewShown(QWidget* window);
     void editorShown(QWidget* window);
+    // The designer's Help command: show `topic` ("content") of the guide `file` (HelpFile).
+    void helpRequested(const QString& file, const QString& topic);
 
 private:
     // Loads and prepares the template for Print and Preview; shows the component's message and

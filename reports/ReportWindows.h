@@ -9,7 +9,6 @@ class QAction;
 class QLabel;
 class QPrinter;
 class QPrintPreviewWidget;
-class QTreeWidget;
 
 namespace corvane {
 
@@ -46,23 +45,6 @@ private:
     std::unique_ptr<report::Renderer> m_renderer;
     std::unique_ptr<QPrinter> m_printer;
     QString m_fileName;
-};
-
-// Edit's window until the report designer comes: the template's page set-up, bands and elements
-// shown read-only, with a note that the designer is not available. A missing file shows an
-// empty report bearing the name.
-class TemplateView : public QDialog
-{
-    Q_OBJECT
-public:
-    TemplateView(const QString& fileName, QWidget* parent = nullptr);
-
-    QTreeWidget* Tree = nullptr;
-    QLabel* Note = nullptr;
-    QLabel* PageSetup = nullptr;
-
-private:
-    void fill(const report::ReportTemplate& report);
 };
 
 } // namespace corvane

@@ -35,7 +35,7 @@ QString chooseFile(QWidget* parent, const QString& caption, const QString& filte
 {
     if (answerFunction())
         return answerFunction()(
-            {FileDialogRequest::Kind::OpenFile, caption, directory, filter});
+            {FileDialogRequest::Kind::OpenFile, caption, directory, filter, {}});
     QFileDialog dialog(parent, caption, directory, qtNameFilter(filter));
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -45,10 +45,25 @@ QString chooseFile(QWidget* parent, const QString& caption, const QString& filte
     return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
 }
 
+QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& filter,
+                       const QString& directory, const QString& defaultSuffix)
+{
+    if (answerFunction())
+        return answerFunction()(
+            {FileDialogRequest::Kind::SaveFile, caption, directory, filter, defaultSuffix});
+    QFileDialog dialog(parent, caption, directory, qtNameFilter(filter));
+    dialog.setObjectName(QStringLiteral("SaveDialog"));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+}
+
 QString chooseFolder(QWidget* parent, const QString& caption, const QString& directory)
 {
     if (answerFunction())
-        return answerFunction()({FileDialogRequest::Kind::Folder, caption, directory, {}});
+        return answerFunction()({FileDialogRequest::Kind::Folder, caption, directory, {}, {}});
     QFileDialog dialog(parent, caption, directory);
     dialog.setObjectName(QStringLiteral("FolderDialog"));
     dialog.setFileMode(QFileDialog::Directory);

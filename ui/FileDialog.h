@@ -12,16 +12,21 @@ namespace corvane::ui {
 
 struct FileDialogRequest
 {
-    enum class Kind { OpenFile, Folder };
+    enum class Kind { OpenFile, Folder, SaveFile };
     Kind kind = Kind::OpenFile;
     QString caption;
     QString directory; // where the dialog starts; empty: the working directory
     QString filter;    // as given by the caller, bar form; empty for a folder
+    QString defaultSuffix; // SaveFile: added to a name typed without one ("QR2")
 };
 
 // Shows an open-file dialog; the chosen file's full path, or an empty string when cancelled.
 QString chooseFile(QWidget* parent, const QString& caption, const QString& filter,
                    const QString& directory = {});
+// Shows a save-file dialog that asks before replacing a file; the chosen path (with
+// `defaultSuffix` added when the name has none), or an empty string when cancelled.
+QString chooseSaveFile(QWidget* parent, const QString& caption, const QString& filter,
+                       const QString& directory = {}, const QString& defaultSuffix = {});
 // Shows a folder chooser; the chosen folder's path, or an empty string when cancelled.
 QString chooseFolder(QWidget* parent, const QString& caption, const QString& directory = {});
 

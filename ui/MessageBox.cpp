@@ -107,6 +107,10 @@ QMessageBox::StandardButton run(QWidget* parent, const QString& text, Buttons bu
         standard = QMessageBox::Yes | QMessageBox::No;
         escape = QMessageBox::No;
         icon = QMessageBox::Question;
+    } else if (buttons == Buttons::YesNoCancel) {
+        standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        icon = QMessageBox::Question;
     } else if (buttons == Buttons::OkCancel) {
         standard = QMessageBox::Ok | QMessageBox::Cancel;
         escape = QMessageBox::Cancel;
@@ -119,7 +123,9 @@ QMessageBox::StandardButton run(QWidget* parent, const QString& text, Buttons bu
     box.setObjectName(MessageBoxObjectName);
     box.setTextFormat(Qt::PlainText);
     box.setEscapeButton(escape);
-    box.setDefaultButton(buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    box.setDefaultButton(buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel
+                             ? QMessageBox::Yes
+                             : QMessageBox::Ok);
     const int result = box.exec();
     // A box closed without a button (the title bar's close) counts as its escape button.
     return result == QMessageBox::Ok || result == QMessageBox::Yes || result == QMessageBox::No ||
@@ -143,6 +149,12 @@ bool askYesNo(QWidget* parent, const QString& text)
 bool askOkCancel(QWidget* parent, const QString& text)
 {
     return run(parent, text, Buttons::OkCancel) == QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton askYesNoCancel(QWidget* parent, const QString& text)
+{
+    const QMessageBox::StandardButton answer = run(parent, text, Buttons::YesNoCancel);
+    return answer == QMessageBox::Yes || answer == QMessageBox::No ? answer : QMessageBox::Cancel;
 }
 
 void setAutoAnswer(AutoAnswer answer)

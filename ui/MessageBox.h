@@ -15,11 +15,13 @@ namespace corvane::ui {
 inline const QString MessageBoxTitle = QStringLiteral("Corvane");
 inline const QString MessageBoxObjectName = QStringLiteral("CorvaneMessageBox");
 
-enum class Buttons { Ok, YesNo, OkCancel };
+enum class Buttons { Ok, YesNo, OkCancel, YesNoCancel };
 
 void showMessage(QWidget* parent, const QString& text);
 bool askYesNo(QWidget* parent, const QString& text);    // true on Yes
 bool askOkCancel(QWidget* parent, const QString& text); // true on OK
+// Yes, No or Cancel (Cancel also when the box is closed).
+QMessageBox::StandardButton askYesNoCancel(QWidget* parent, const QString& text);
 
 // For tests and unattended runs: while an answer function is set, no box is shown; the function
 // gets the text and the buttons and returns the button pressed (QMessageBox::Yes, No, Ok or

@@ -1,18 +1,19 @@
 // The main window's Print, Preview and Edit Report over the report component, driven as a user
-// would on a temporary shop: the file names they pick, the preview window and the template view.
+// would on a temporary shop: the file names they pick, the preview window and the designer.
 
 #include "PdfText.h"
 #include "main/MainFixture.h"
 #include "reports/ReportComponent.h"
+#include "reports/ReportDesigner.h"
 #include "reports/ReportWindows.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidget>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -77,7 +78,7 @@ private slots:
     void printUsesTheFixedTemplateAndKeepsTheCursors();
     void previewIsNonModalAndReturnsWhenClosed();
     void previewOfAFaultyTemplateSaysWhy();
-    void editShowsTheTemplateReadOnly();
+    void editOpensTheDesigner();
     void editResolvesAgainstTheWorkingDirectory();
     void componentSettingsOfTheMainWindow();
     void printWithoutPrinterSaysSo();
@@ -296,7 +297,7 @@ void TestReportCommands::previewOfAFaultyTemplateSaysWhy()
     QVERIFY(ui::shownMessages()[0].contains(QStringLiteral("has no field P_NO_SUCH_FIELD")));
 }
 
-void TestReportCommands::editShowsTheTemplateReadOnly()
+void TestReportCommands::editOpensTheDesigner()
 {
     ShopRun run;
     copyTemplate(QStringLiteral("Corvane.qr2"), run.folder() + QStringLiteral("corvane.qr2"));
@@ -304,35 +305,28 @@ void TestReportCommands::editShowsTheTemplateReadOnly()
     TForm1& main = run.main();
     WindowCloser closer;
     bool modal = false;
-    QString note;
-    QStringList top;
+    int bands = -1;
     QString setup;
     closer.inspect = [&](QWidget* window) {
-        auto* view = qobject_cast<TemplateView*>(window);
-        QVERIFY(view);
-        modal = view->isModal() && QApplication::activeModalWidget() == view;
-        note = view->Note->text();
-        setup = view->PageSetup->text();
-        top.clear();
-        for (int i = 0; i < view->Tree->topLevelItemCount(); ++i)
-            top << view->Tree->topLevelItem(i)->text(0) + QLatin1Char(' ') +
-                       view->Tree->topLevelItem(i)->text(1);
+        auto* designer = qobject_cast<ReportDesigner*>(window);
+        QVERIFY(designer);
+        modal = designer->isModal() && QApplication::activeModalWidget() == designer;
+        bands = int(designer->document()->bandsInOrder().size());
+        setup = designer->PaperBox->currentText();
     };
     closer.attach(main.Report1);
     main.EditReportItem->trigger();
     QCOMPARE(closer.titles, QStringList{QStringLiteral("corvane.qr2")});
     QVERIFY(modal);
-    QVERIFY(note.contains(QStringLiteral("designer is not available")));
-    QVERIFY(setup.contains(QStringLiteral("A4 portrait")));
-    QCOMPARE(top, (QStringList{"page-header ", "page-footer ", "title ", "summary ",
-                               "section rows of Table2"}));
+    QCOMPARE(setup, QStringLiteral("A4"));
+    QCOMPARE(bands, 6); // page header, title, column header, detail, summary, page footer
 
     // A missing file: an empty report bearing the name.
     QFile::remove(run.folder() + QStringLiteral("corvane.qr2"));
     main.EditReportItem->trigger();
     QCOMPARE(closer.titles.last(), QStringLiteral("corvane.qr2"));
-    QVERIFY(top.isEmpty());
-    QVERIFY(note.contains(QStringLiteral("does not exist yet")));
+    QCOMPARE(bands, 0);
+    QVERIFY(ui::shownMessages().isEmpty());
 }
 
 // Edit Report names the bare configured file, so it resolves against the working directory;
@@ -349,8 +343,8 @@ void TestReportCommands::editResolvesAgainstTheWorkingDirectory()
     WindowCloser closer;
     int bands = -1;
     closer.inspect = [&](QWidget* window) {
-        if (auto* view = qobject_cast<TemplateView*>(window))
-            bands = view->Tree->topLevelItemCount();
+        if (auto* designer = qobject_cast<ReportDesigner*>(window))
+            bands = int(designer->document()->bandsInOrder().size());
     };
     closer.attach(main.Report1);
     main.EditReportItem->trigger();
