@@ -24,6 +24,7 @@
 #include "ui/MessageBox.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -152,6 +153,15 @@ TForm1::TForm1(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
     Report1->addDataset(QStringLiteral("Table3"), &Table3);
     Report1->addDataset(QStringLiteral("Table4"), &Table4);
     Report1->addDataset(QStringLiteral("DAOTable1"), &DAOTable1);
+    // The report designer's own Help: the same guide, shown over the modal designer.
+    connect(Report1, &ReportComponent::helpRequested, this,
+            [this](const QString& file, const QString& topic) {
+                QWidget* over = QApplication::activeModalWidget();
+                if (!over) over = this;
+                const QFileInfo info(file);
+                showHelpFile(over, findProgramFile(info.path() + QLatin1Char('/'), info.fileName()),
+                             topic);
+            });
 
     m_layout = std::make_unique<GridLayout>(*Grid1, *Grid2, Table3, Table4, DAOTable1, m_state);
     m_layout->afterLayout = [this] {

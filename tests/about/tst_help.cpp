@@ -2,12 +2,14 @@
 #include "about/HelpWindow.h"
 #include "data/FileNames.h"
 #include "reports/ReportComponent.h"
+#include "reports/ReportDesigner.h"
 
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -44,6 +46,7 @@ private slots:
     void corvaneHelpOpensWelcome();
     void reportHelpOpensContent();
     void reportHelpBeforeAnyLayout();
+    void designerHelpOverTheDesigner();
     void unreadableHelpFile();
     void topicsAndNavigation();
     void collectionLivesInCache();
@@ -130,6 +133,35 @@ void TestHelp::reportHelpBeforeAnyLayout()
     run.main().ReportHelpItem->trigger();
     QVERIFY2(ui::shownMessages().isEmpty(), qPrintable(ui::shownMessages().join('|')));
     QCOMPARE(helpWindow()->currentPage().fileName(), QStringLiteral("content.htm"));
+}
+
+// Help in the report designer, opened by Edit Report, shows the guide's contents in a help
+// window that the modal designer does not block.
+void TestHelp::designerHelpOverTheDesigner()
+{
+    ShopRun run;
+    QVERIFY(copyTo(built(QStringLiteral("qrduser.qch")), run.folder() + "qrduser.qch"));
+    QVERIFY(run.start());
+    bool seen = false;
+    QString page;
+    QWidget* owner = nullptr;
+    QWidget* designer = nullptr;
+    QTimer::singleShot(0, [&] {
+        designer = qobject_cast<ReportDesigner*>(QApplication::activeModalWidget());
+        if (!designer) return;
+        seen = true;
+        static_cast<ReportDesigner*>(designer)->HelpAction->trigger();
+        if (HelpWindow* help = helpWindow(); help && help->isVisible()) {
+            page = help->currentPage().fileName();
+            owner = help->parentWidget();
+        }
+        designer->close();
+    });
+    run.main().EditReportItem->trigger();
+    QVERIFY(seen);
+    QVERIFY2(ui::shownMessages().isEmpty(), qPrintable(ui::shownMessages().join('|')));
+    QCOMPARE(page, QStringLiteral("content.htm"));
+    QCOMPARE(owner, designer); // under the modal designer, so not blocked by it
 }
 
 void TestHelp::unreadableHelpFile()
