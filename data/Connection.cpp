@@ -279,7 +279,10 @@ pg_conn* Connection::serverHandle() const
 {
     if (!isServer()) return nullptr;
     const QVariant h = database().driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0) return nullptr;
+    // The driver names libpq's handle by its struct's name or its typedef's.
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
     return *static_cast<pg_conn* const*>(h.constData());
 }
 
