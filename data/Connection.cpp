@@ -286,6 +286,14 @@ pg_conn* Connection::serverHandle() const
     return *static_cast<pg_conn* const*>(h.constData());
 }
 
+bool Connection::inTransaction() const
+{
+    if (!m_connected) return false;
+    if (pg_conn* conn = serverHandle()) return PQtransactionStatus(conn) != PQTRANS_IDLE;
+    sqlite3* db = handle();
+    return db && !sqlite3_get_autocommit(db);
+}
+
 QString Connection::displayName() const
 {
     return m_displayName.isEmpty() ? displayPath(m_path) : m_displayName;

@@ -64,6 +64,9 @@ public:
     // The database as named in messages: the file, or user@host/dbname of a server.
     QString displayName() const;
 
+    // Whether a transaction is open on the connection (a WriteBatch, for one).
+    bool inTransaction() const;
+
     // An identifier (table or column) quoted as this database stores it.
     QString quote(const QString& identifier) const;
     // What a column of a table is ordered and compared by: text indexed without regard to letter
