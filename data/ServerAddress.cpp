@@ -25,6 +25,28 @@ bool ServerAddress::isServerAddress(const QString& text)
     return false;
 }
 
+QString ServerAddress::withoutPassword(const QString& text)
+{
+    if (!isServerAddress(text)) return text;
+    PQconninfoOption* options = PQconninfoParse(text.trimmed().toUtf8().constData(), nullptr);
+    if (!options) return QString(); // malformed: nothing of it is shown
+    bool password = false;
+    QStringList parts;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val || !*o->val) continue;
+        if (qstrcmp(o->keyword, "password") == 0) {
+            password = true;
+            continue;
+        }
+        QString v = QString::fromUtf8(o->val);
+        v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        v.replace(QLatin1Char('\''), QLatin1String("\\'"));
+        parts.append(QStringLiteral("%1='%2'").arg(QString::fromUtf8(o->keyword), v));
+    }
+    PQconninfoFree(options);
+    return password ? parts.join(QLatin1Char(' ')) : text;
+}
+
 ServerAddress::ServerAddress(const QString& text) : m_text(text.trimmed())
 {
     char* error = nullptr;

@@ -15,6 +15,10 @@ public:
     // Whether `text` is a connection string rather than a file name.
     static bool isServerAddress(const QString& text);
 
+    // The string as it may be shown: a password in it is left out (the keyword form is given
+    // then). Text that is no connection string comes back as it is.
+    static QString withoutPassword(const QString& text);
+
     // Parses a connection string; throws DataError for one that is malformed or holds a password.
     explicit ServerAddress(const QString& text);
 

@@ -60,7 +60,7 @@ public:
         Result r(PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr,
                               pointers.data(), nullptr, nullptr, 0));
         const ExecStatusType status = PQresultStatus(r.get());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_COPY_IN)
             throw DataError(QStringLiteral("%1: %2").arg(
                 name(), QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed()));
         return r;
