@@ -15,7 +15,10 @@
 #include <csignal>
 #include <QTest>
 #include <atomic>
+#include <arpa/inet.h>
 #include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -97,8 +100,21 @@ TestServer& TestServer::shared()
     return server;
 }
 
-TestServer::TestServer() : m_dir(QDir::tempPath() + QStringLiteral("/cvpg-XXXXXX"))
+TestServer::TestServer(bool loopback)
+    : m_dir(QDir::tempPath() + QStringLiteral("/cvpg-XXXXXX")), m_loopback(loopback)
 {
+    if (loopback) {
+        // A port the system hands out as free.
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+            m_port = ntohs(a.sin_port);
+        ::close(s);
+    }
     m_bin = findServerBinaries();
     if (m_bin.isEmpty()) qFatal("%s", qPrintable(missing()));
     if (geteuid() == 0) {
@@ -148,8 +164,9 @@ void TestServer::start()
     runTool(QStringLiteral("pg_ctl"),
             {QStringLiteral("-D"), data, QStringLiteral("-l"), m_dir.filePath(QStringLiteral("log")),
              QStringLiteral("-w"), QStringLiteral("-o"),
-             QStringLiteral("-k %1 -c listen_addresses= -p 5432 -F -c max_connections=60")
-                 .arg(m_dir.path()),
+             QStringLiteral("-k %1 -c listen_addresses=%2 -p %3 -F -c max_connections=60")
+                 .arg(m_dir.path(), m_loopback ? QStringLiteral("127.0.0.1") : QString())
+                 .arg(m_port),
              QStringLiteral("start")});
     m_running = true;
     if (m_watchdog == 0) {
@@ -176,7 +193,10 @@ void TestServer::stop()
 
 QString TestServer::connectionString(const QString& database) const
 {
-    return QStringLiteral("host=%1 port=5432 user=corvane dbname=%2").arg(m_dir.path(), database);
+    return QStringLiteral("host=%1 port=%2 user=corvane dbname=%3")
+        .arg(m_loopback ? QStringLiteral("127.0.0.1") : m_dir.path())
+        .arg(m_port)
+        .arg(database);
 }
 
 QString TestServer::createDatabase()

@@ -20,7 +20,9 @@ public:
     // The one server of the test program, started when first asked for.
     static TestServer& shared();
 
-    TestServer();  // starts the server; fails the test program when it cannot
+    // Starts the server; fails the program when it cannot. With `loopback`, it listens on a free
+    // TCP port of 127.0.0.1 instead of the socket (the benchmark measures over the network).
+    explicit TestServer(bool loopback = false);
     ~TestServer(); // stops it
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -37,6 +39,8 @@ private:
     void runTool(const QString& tool, const QStringList& args);
     QTemporaryDir m_dir;
     QString m_bin;
+    bool m_loopback = false;
+    int m_port = 5432;
     bool m_running = false;
     int m_databases = 0;
     qint64 m_watchdog = 0;
