@@ -178,6 +178,7 @@ bool RawStatement::step()
                 failOnServer(r);
             m_result = r;
             m_row = 0;
+            m_changedRows = QByteArray(PQcmdTuples(r)).toLongLong();
             const int columns = PQnfields(r);
             m_types.resize(size_t(columns));
             for (int c = 0; c < columns; ++c)

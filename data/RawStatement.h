@@ -34,6 +34,8 @@ public:
     void reset();
     int columnCount() const;
     qint64 integer(int column) const;
+    // The rows the last run of an INSERT, UPDATE or DELETE changed (on a server).
+    qint64 changedRows() const { return m_changedRows; }
     QVariant value(int column) const;
 
     // A statement written with "?" marks as a server takes it ("$1", "$2", ...); `count` gets the
@@ -54,6 +56,7 @@ private:
     pg_result* m_result = nullptr;
     int m_row = -1;
     std::vector<unsigned> m_types;
+    qint64 m_changedRows = 0;
 };
 
 // The text of a failure to get a lock held by another program.

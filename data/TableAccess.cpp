@@ -117,6 +117,22 @@ QVariant TableAccess::bindable(int field, const QVariant& v) const
     return v.toString();
 }
 
+QVariant TableAccess::writeOnServer(const QString& sql, const QVariantList& binds,
+                                    qint64* changed) const
+{
+    std::shared_ptr<RawStatement>& stmt = m_writes[sql];
+    if (!stmt) stmt = std::make_shared<RawStatement>(*m_connection, sql);
+    for (int i = 0; i < binds.size(); ++i)
+        stmt->bind(i, binds[i]);
+    QVariant first;
+    if (stmt->step()) {
+        first = stmt->value(0);
+        stmt->reset();
+    }
+    if (changed) *changed = stmt->changedRows();
+    return first;
+}
+
 qint64 TableAccess::insert(const Dataset::Row& values, const QVector<bool>& set) const
 {
     QStringList cols, marks;
@@ -128,21 +144,29 @@ qint64 TableAccess::insert(const Dataset::Row& values, const QVector<bool>& set)
         marks.append(QStringLiteral("?"));
         binds.append(bindable(i, values.value(i)));
     }
-    QSqlQuery q(m_connection->database());
     const QString sql =
         cols.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_connection->quote(m_table))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                   .arg(m_connection->quote(m_table), cols.join(QLatin1String(", ")),
                        marks.join(QLatin1String(", ")));
-    // A server names the new row's counter in its answer; a file keeps it as the last row id.
-    q.prepare(m_connection->isServer() ? sql + QLatin1String(" RETURNING ") + m_keyColumn : sql);
+    if (m_connection->isServer()) {
+        // A server names the new row's counter in its answer.
+        try {
+            return writeOnServer(sql + QLatin1String(" RETURNING ") + m_keyColumn, binds, nullptr)
+                .toLongLong();
+        } catch (const DataError& e) {
+            throw DataError(QStringLiteral("The row could not be added to the table %1: %2")
+                                .arg(m_table, e.message()));
+        }
+    }
+    QSqlQuery q(m_connection->database());
+    q.prepare(sql);
     for (const QVariant& b : std::as_const(binds))
         q.addBindValue(b);
     if (!q.exec())
         throw DataError(QStringLiteral("The row could not be added to the table %1: %2")
                             .arg(m_table, failure(m_connection, q)));
-    if (m_connection->isServer()) return q.next() ? q.value(0).toLongLong() : -1;
     return q.lastInsertId().toLongLong();
 }
 
@@ -168,15 +192,27 @@ bool TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<b
                                            : QLatin1String(" IS ?"));
         binds.append(original.value(i));
     }
-    QSqlQuery q(m_connection->database());
-    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                  .arg(m_connection->quote(m_table), sets.join(QLatin1String(", ")), where));
-    for (const QVariant& b : std::as_const(binds))
-        q.addBindValue(b);
-    if (!q.exec())
-        throw DataError(QStringLiteral("The row could not be saved in the table %1: %2")
-                            .arg(m_table, failure(m_connection, q)));
-    if (q.numRowsAffected() > 0) return true;
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                            .arg(m_connection->quote(m_table), sets.join(QLatin1String(", ")), where);
+    qint64 changedRows = 0;
+    if (m_connection->isServer()) {
+        try {
+            writeOnServer(sql, binds, &changedRows);
+        } catch (const DataError& e) {
+            throw DataError(QStringLiteral("The row could not be saved in the table %1: %2")
+                                .arg(m_table, e.message()));
+        }
+    } else {
+        QSqlQuery q(m_connection->database());
+        q.prepare(sql);
+        for (const QVariant& b : std::as_const(binds))
+            q.addBindValue(b);
+        if (!q.exec())
+            throw DataError(QStringLiteral("The row could not be saved in the table %1: %2")
+                                .arg(m_table, failure(m_connection, q)));
+        changedRows = q.numRowsAffected();
+    }
+    if (changedRows > 0) return true;
     if (exists(key)) return false;
     throw DataError(QStringLiteral("The row could not be saved: it was deleted from the "
                                    "table %1 elsewhere.")
@@ -185,6 +221,17 @@ bool TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<b
 
 bool TableAccess::exists(qint64 key) const
 {
+    if (m_connection->isServer()) {
+        try {
+            return writeOnServer(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                                     .arg(m_connection->quote(m_table), m_keyColumn),
+                                 {key}, nullptr)
+                .isValid();
+        } catch (const DataError& e) {
+            throw DataError(
+                QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
+        }
+    }
     QSqlQuery q(m_connection->database());
     q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
                   .arg(m_connection->quote(m_table), m_keyColumn));
@@ -197,6 +244,17 @@ bool TableAccess::exists(qint64 key) const
 
 void TableAccess::remove(qint64 key) const
 {
+    if (m_connection->isServer()) {
+        try {
+            writeOnServer(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                              .arg(m_connection->quote(m_table), m_keyColumn),
+                          {key}, nullptr);
+        } catch (const DataError& e) {
+            throw DataError(QStringLiteral("The row could not be deleted from the table %1: %2")
+                                .arg(m_table, e.message()));
+        }
+        return;
+    }
     QSqlQuery q(m_connection->database());
     q.prepare(
         QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_connection->quote(m_table), m_keyColumn));
