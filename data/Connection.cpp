@@ -152,6 +152,7 @@ void Connection::connect()
         connectServer();
         m_connected = true;
         m_lockedOut = false;
+        m_lostReported = false;
         m_tables.clear();
         return;
     }
@@ -312,6 +313,13 @@ QString Connection::sortTerm(const QString& table, const QString& column)
             if (c.noCase && c.name.compare(column, Qt::CaseInsensitive) == 0)
                 return QStringLiteral("lower(%1)").arg(quote(column));
     return quote(column);
+}
+
+bool Connection::noteServerLost()
+{
+    if (m_lostReported || lostServerText().isEmpty()) return false;
+    m_lostReported = true;
+    return true;
 }
 
 QString Connection::lostServerText() const

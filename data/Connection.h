@@ -75,6 +75,8 @@ public:
     // The text of a failure of the server connection, for messages: a lost connection says so.
     // Empty on a file or while the connection is sound.
     QString lostServerText() const;
+    // True the first time it is asked after the server connection was lost (to tell it once).
+    bool noteServerLost();
 
     // Structure of a table as the file has it (cached while connected). Throws for a missing table.
     const QList<Column>& columns(const QString& table);
@@ -128,6 +130,7 @@ private:
     QString m_sqlName;
     bool m_connected = false;
     bool m_lockedOut = false;
+    bool m_lostReported = false;
     QList<Dataset*> m_datasets;
     void setLockTimeout(int ms);
     struct TableInfo
