@@ -118,9 +118,11 @@ void Connection::connectServer()
     db.setConnectOptions(address.keywords() +
                          QStringLiteral(" options='-c lock_timeout=%1'").arg(LockTimeoutMs));
     if (!db.open()) {
-        const QString text = db.lastError().databaseText().trimmed().isEmpty()
-                                 ? db.lastError().text().trimmed()
-                                 : db.lastError().databaseText().trimmed();
+        // libpq breaks its text over indented lines: one paragraph reads better in a message.
+        const QString text = (db.lastError().databaseText().trimmed().isEmpty()
+                                  ? db.lastError().text()
+                                  : db.lastError().databaseText())
+                                 .simplified();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_sqlName);
         const bool login = text.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
