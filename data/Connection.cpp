@@ -371,14 +371,12 @@ Connection::TableInfo& Connection::tableInfo(const QString& table)
                                  "BY a.attnum"));
         c.addBindValue(oid);
         c.exec();
-        bool hasCounter = false;
         while (c.next()) {
             const QString name = c.value(0).toString();
             const int f = def ? def->fieldIndex(name) : -1;
             if (f >= 0) {
                 const schema::FieldDef& fd = def->fields[f];
                 const bool pk = fd.kind == schema::Kind::Counter;
-                hasCounter = hasCounter || pk;
                 info.columns.append({fd.name, fd.kind, pk, fd.noCase});
                 continue;
             }
@@ -389,16 +387,12 @@ Connection::TableInfo& Connection::tableInfo(const QString& table)
             schema::Kind kind = identity ? schema::Kind::Counter
                                          : schema::kindOfDeclaredType(type, false);
             if (!identity && type == QLatin1String("text")) kind = schema::Kind::LongText;
-            if (identity) hasCounter = true;
             info.columns.append({name, kind, identity});
         }
-        Q_UNUSED(hasCounter);
-        if (def) info.indexes = [&] {
-            QList<Index> out;
+        // Indexes as designed: the server's own are named per table and may index lower().
+        if (def)
             for (const schema::IndexDef& i : def->indexes)
-                out.append({i.name, i.fields, i.unique});
-            return out;
-        }();
+                info.indexes.append({i.name, i.fields, i.unique});
         info.indexesRead = true;
         m_tables.append(info);
         return m_tables.last();

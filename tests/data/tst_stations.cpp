@@ -38,6 +38,7 @@ private slots:
     void renumberingFromTwoStations();
     void queryButtonsOnlyRead_data();
     void queryButtonsOnlyRead();
+    void queryRowsEditedInPlace();
     void serverStoppedMidEdit();
 };
 
@@ -155,6 +156,24 @@ void TestStations::queryButtonsOnlyRead()
     }
     QCOMPARE(queryValue(shop.toolList(), "SELECT count(*) FROM Programs").toInt(), 1);
     QVERIFY(queryValue(shop.toolList(), "SELECT P_CUSTOMER FROM Programs").isNull());
+}
+
+// A query over one table with its counter writes its edits to the table, on either engine.
+void TestStations::queryRowsEditedInPlace()
+{
+    TempShop shop;
+    shop.addProgram("A100", "10");
+    TDataModule1 dm(shop.toolList(), nullptr);
+    QueryView q(&dm.DAODatabase1, QStringLiteral("Query"));
+    q.setSql("select P_ID, P_PART_NUMBER, P_NUM_PARTS from Programs");
+    q.open();
+    QVERIFY(q.isEditable());
+    QCOMPARE(q.fieldNames(), (QStringList{"P_ID", "P_PART_NUMBER", "P_NUM_PARTS"}));
+    q.edit();
+    q.fieldByName("P_NUM_PARTS").setAsInteger(12);
+    q.post();
+    QCOMPARE(queryValue(shop.toolList(), "SELECT P_NUM_PARTS FROM Programs").toInt(), 12);
+    QCOMPARE(q.fieldByName("P_NUM_PARTS").asInteger(), 12);
 }
 
 void TestStations::serverStoppedMidEdit()
