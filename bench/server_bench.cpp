@@ -327,14 +327,10 @@ int main(int argc, char* argv[])
             const auto [shopStart, emptyStart] = medianPairMs(
                 11, [&] { startProgram(shopStation); }, [&] { startProgram(emptyStation); });
             report("startup_shown_window", shopStart, emptyStart);
-            const auto [rawOpen, unused] = medianPairMs(
-                11,
-                [&] {
-                    const std::vector<qint64> keys = raw.run("keys", {}, true);
-                    raw.run("tools", {QByteArray::number(keys.front())});
-                },
-                [] {});
-            Q_UNUSED(unused);
+            const double rawOpen = medianMs(11, [&] {
+                const std::vector<qint64> keys = raw.run("keys", {}, true);
+                raw.run("tools", {QByteArray::number(keys.front())});
+            });
             std::printf("startup_raw_keys_and_first_list ms=%.3f\n", rawOpen);
         }
 

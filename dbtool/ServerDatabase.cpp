@@ -184,7 +184,7 @@ class FileSource : public Source
 public:
     explicit FileSource(const QString& path) : m_path(path)
     {
-        Connection_check(path);
+        requireDatabaseFile(path);
         if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) !=
             SQLITE_OK)
             throw DataError(fileError(m_db, path));
@@ -200,7 +200,7 @@ public:
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(m_db);
     }
-    static void Connection_check(const QString& path)
+    static void requireDatabaseFile(const QString& path)
     {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
