@@ -105,6 +105,13 @@ QString missingTestData(const QString& name);
         if (!missing_.isEmpty()) QSKIP(qPrintable(missing_));                                      \
     } while (false)
 
+// In initTestCase of the data layer's tests: the run against a server is skipped as a whole when
+// no server can be started here.
+#define CORVANE_REQUIRE_SERVER_WHEN_TESTED()                                                       \
+    do {                                                                                           \
+        if (corvane::test::testEngineIsServer()) CORVANE_REQUIRE_SERVER();                         \
+    } while (false)
+
 // Skips a test of what only an SQLite file does (its header, journal, file locks) when the data
 // layer's tests run against a server.
 #define CORVANE_FILE_ENGINE_ONLY()                                                                 \

@@ -80,6 +80,7 @@ class TestDataset : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { CORVANE_REQUIRE_SERVER_WHEN_TESTED(); }
     void refusesFilesThatAreNoDatabase_data();
     void refusesFilesThatAreNoDatabase();
     void readOnlyFilesNameTheirCause_data();

@@ -33,6 +33,7 @@ class TestStations : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { CORVANE_REQUIRE_SERVER_WHEN_TESTED(); }
     void saveOfARowChangedElsewhere_data();
     void saveOfARowChangedElsewhere();
     void renumberingFromTwoStations();
