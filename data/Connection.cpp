@@ -317,6 +317,20 @@ QString Connection::sortTerm(const QString& table, const QString& column)
     return quote(column);
 }
 
+bool Connection::restoreServer()
+{
+    if (!m_connected || !isServer()) return true;
+    pg_conn* conn = serverHandle();
+    if (!conn) return false;
+    if (PQstatus(conn) == CONNECTION_OK) return true;
+    // The same connection string, lock timeout included; a session of its own again.
+    PQreset(conn);
+    if (PQstatus(conn) != CONNECTION_OK) return false;
+    ++m_serverSession;
+    m_lostReported = false;
+    return true;
+}
+
 bool Connection::noteServerLost()
 {
     if (m_lostReported || lostServerText().isEmpty()) return false;
@@ -330,8 +344,9 @@ QString Connection::lostServerText() const
     pg_conn* conn = serverHandle();
     if (conn && PQstatus(conn) == CONNECTION_OK) return QString();
     return QStringLiteral("The connection to the database server %1 was lost; the server may "
-                          "have stopped or the network may be down. Nothing more was saved. "
-                          "Close Corvane and start it again once the server is back.")
+                          "have stopped or the network may be down. This step was not saved; "
+                          "what you typed in the row being edited is kept. Try again once the "
+                          "server is back: Corvane connects again by itself.")
         .arg(m_displayName);
 }
 
@@ -450,6 +465,7 @@ const QList<Connection::Index>& Connection::indexes(const QString& table)
 QVector<qint64> Connection::readKeys(const QString& sql)
 {
     QVector<qint64> keys;
+    restoreServer();
     if (pg_conn* conn = serverHandle()) {
         // Whole numbers in binary: a list of 100,000 keys is read in one round trip.
         const QByteArray utf8 = sql.toUtf8();

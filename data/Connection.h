@@ -77,6 +77,11 @@ public:
     QString lostServerText() const;
     // True the first time it is asked after the server connection was lost (to tell it once).
     bool noteServerLost();
+    // A lost server connection is made again when the server is back: every read or save on a
+    // server asks for it first. True when the connection is sound (always on a file). Statements
+    // prepared before are prepared again: serverSession() counts the connections made.
+    bool restoreServer();
+    int serverSession() const { return m_serverSession; }
 
     // Structure of a table as the file has it (cached while connected). Throws for a missing table.
     const QList<Column>& columns(const QString& table);
@@ -131,6 +136,7 @@ private:
     bool m_connected = false;
     bool m_lockedOut = false;
     bool m_lostReported = false;
+    int m_serverSession = 0;
     QList<Dataset*> m_datasets;
     void setLockTimeout(int ms);
     struct TableInfo

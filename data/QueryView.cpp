@@ -43,6 +43,7 @@ class ReadOnlyRun
 public:
     explicit ReadOnlyRun(Connection& connection) : m_connection(connection)
     {
+        connection.restoreServer();
         m_pg = connection.serverHandle();
         if (PQtransactionStatus(m_pg) != PQTRANS_IDLE)
             throw DataError(QStringLiteral("A query cannot run while changes are being written; "

@@ -58,18 +58,13 @@ RawStatement::RawStatement(Connection& connection, const QString& sql)
     : m_connection(&connection), m_db(connection.isServer() ? nullptr : connection.handle())
 {
     if (connection.isServer()) {
+        connection.restoreServer();
         m_pg = connection.serverHandle();
         int n = 0;
-        const QByteArray text = numberedMarks(sql, &n);
-        m_name = "corvane_" + QByteArray::number(statementSerial.fetch_add(1));
+        m_serverSql = numberedMarks(sql, &n);
         m_params.resize(size_t(n));
         m_nulls.assign(size_t(n), true);
-        PGresult* r = PQprepare(m_pg, m_name.constData(), text.constData(), n, nullptr);
-        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-            m_name.clear();
-            failOnServer(r);
-        }
-        PQclear(r);
+        prepareOnServer();
         return;
     }
     const QByteArray utf8 = sql.toUtf8();
@@ -90,6 +85,19 @@ RawStatement::~RawStatement()
         PQtransactionStatus(m_pg) == PQTRANS_IDLE)
         PQclear(PQexec(m_pg, ("DEALLOCATE " + m_name).constData()));
     if (m_stmt) sqlite3_finalize(m_stmt);
+}
+
+void RawStatement::prepareOnServer()
+{
+    m_name = "corvane_" + QByteArray::number(statementSerial.fetch_add(1));
+    m_session = m_connection->serverSession();
+    PGresult* r = PQprepare(m_pg, m_name.constData(), m_serverSql.constData(),
+                            int(m_params.size()), nullptr);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        m_name.clear();
+        failOnServer(r);
+    }
+    PQclear(r);
 }
 
 void RawStatement::failOnServer(pg_result* r)
@@ -169,6 +177,9 @@ bool RawStatement::step()
 {
     if (m_pg) {
         if (!m_result) {
+            // After a lost connection: connected again, the statement is prepared anew.
+            if (m_connection->restoreServer() && m_session != m_connection->serverSession())
+                prepareOnServer();
             std::vector<const char*> values(m_params.size());
             for (size_t i = 0; i < m_params.size(); ++i)
                 values[i] = m_nulls[i] ? nullptr : m_params[i].constData();

@@ -44,6 +44,7 @@ public:
 
 private:
     [[noreturn]] void failOnServer(pg_result* result);
+    void prepareOnServer();
 
     Connection* m_connection;
     sqlite3* m_db = nullptr;
@@ -51,6 +52,8 @@ private:
     // On a server: the prepared statement's name, its parameters as text and the rows of a run.
     pg_conn* m_pg = nullptr;
     QByteArray m_name;
+    QByteArray m_serverSql;
+    int m_session = 0; // the server session the statement was prepared in
     std::vector<QByteArray> m_params;
     std::vector<bool> m_nulls;
     pg_result* m_result = nullptr;

@@ -12,6 +12,7 @@ WriteBatch::WriteBatch(Connection& connection, OnError onError)
     : m_connection(connection), m_db(connection.database()), m_onError(onError),
       m_exceptions(std::uncaught_exceptions())
 {
+    connection.restoreServer(); // a server that is back is connected to again first
     m_open = m_db.isOpen() && !connection.inTransaction() && m_db.transaction();
 }
 

@@ -194,6 +194,13 @@ void TestStations::serverStoppedMidEdit()
     QCOMPARE(dm.Table1.state(), Dataset::State::Edit);
     QCOMPARE(dm.Table1.fieldByName("P_CUSTOMER").asString(),
              QStringLiteral("typed before the stop"));
+    // The server is back: saving again connects again and saves what was typed.
+    dm.Table1.post();
+    QCOMPARE(queryValue(shop.toolList(), "SELECT P_CUSTOMER FROM Programs").toString(),
+             QStringLiteral("typed before the stop"));
+    dm.Table1.refresh();
+    QCOMPARE(dm.Table1.fieldByName("P_CUSTOMER").asString(),
+             QStringLiteral("typed before the stop"));
 }
 
 QTEST_GUILESS_MAIN(TestStations)
