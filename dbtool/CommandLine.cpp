@@ -1,5 +1,6 @@
 #include "data/DataError.h"
 #include "data/FileNames.h"
+#include "data/ServerAddress.h"
 #include "dbtool/DbConnection.h"
 #include "dbtool/DbTool.h"
 #include "dbtool/MdbImport.h"
@@ -258,7 +259,12 @@ int check(const QStringList& args, QTextStream& out)
     for (const QString& file : args) {
         if (isServerAddress(file)) {
             const QStringList problems = checkServerDatabase(file);
-            const QString name = QStringLiteral("server");
+            // Named as user@host/database, never with what else the string holds.
+            QString name = QStringLiteral("server");
+            try {
+                name = ServerAddress(file).display();
+            } catch (const DataError&) {
+            }
             if (problems.isEmpty()) out << name << ": no problems found\n";
             for (const QString& problem : problems)
                 out << name << ": " << problem << '\n';
