@@ -93,7 +93,8 @@ double residentMb()
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
 }
 
@@ -146,8 +147,8 @@ public:
         std::vector<const char*> values;
         for (const QByteArray& p : params)
             values.push_back(p.constData());
-        PGresult* r = PQexecPrepared(m_conn, name, int(values.size()), values.data(), nullptr,
-                                     nullptr, 0);
+        PGresult* r =
+            PQexecPrepared(m_conn, name, int(values.size()), values.data(), nullptr, nullptr, 0);
         const QString out = PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
         PQclear(r);
         return out;
@@ -163,7 +164,8 @@ std::unique_ptr<Program> startProgram(const QString& dir)
     Program::Options options;
     options.programFolder = dir + QLatin1Char('/');
     auto program = std::make_unique<Program>(options);
-    if (!program->start({})) throw DataError(QStringLiteral("Corvane did not start in %1").arg(dir));
+    if (!program->start({}))
+        throw DataError(QStringLiteral("Corvane did not start in %1").arg(dir));
     program->mainWindow()->show();
     QApplication::processEvents();
     return program;
@@ -203,8 +205,10 @@ int main(int argc, char* argv[])
     }
     const QString shopDir = QDir(cache).filePath(QStringLiteral("shop-v2-100000-2000000"));
     if (!QFile::exists(QDir(shopDir).filePath(QStringLiteral(".complete")))) {
-        std::fprintf(stderr, "corvane-bench-server: run corvane-bench first; it builds the shop in "
-                             "%s\n", qPrintable(shopDir));
+        std::fprintf(stderr,
+                     "corvane-bench-server: run corvane-bench first; it builds the shop in "
+                     "%s\n",
+                     qPrintable(shopDir));
         return 1;
     }
     try {
@@ -224,7 +228,8 @@ int main(int argc, char* argv[])
         const QString emptyStation = station(stations.path(), "empty", shopDir, empty);
 
         raw.prepare("keys", "SELECT p_id FROM programs ORDER BY lower(p_part_number), p_id");
-        raw.prepare("tools", "SELECT * FROM tool8 WHERE s_id = $1 ORDER BY s_id, s_number, s_counter");
+        raw.prepare("tools",
+                    "SELECT * FROM tool8 WHERE s_id = $1 ORDER BY s_id, s_number, s_counter");
         raw.prepare("program", "SELECT * FROM programs WHERE p_id = $1");
         raw.prepare("nearest", "SELECT p_id FROM programs WHERE lower(p_part_number) >= lower($1) "
                                "ORDER BY lower(p_part_number), p_id LIMIT 1");
@@ -293,7 +298,8 @@ int main(int argc, char* argv[])
         }
         for (int i = 0; i < runs; ++i) {
             // The first four letters of a random list's part number.
-            const std::vector<QByteArray> id{QByteArray::number(ordered[size_t(rng.bounded(count))])};
+            const std::vector<QByteArray> id{
+                QByteArray::number(ordered[size_t(rng.bounded(count))])};
             probes << raw.text("part", id).left(4);
         }
         const auto rawList = [&](qint64 id) {

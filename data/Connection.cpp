@@ -469,7 +469,8 @@ QVector<qint64> Connection::readKeys(const QString& sql)
     if (pg_conn* conn = serverHandle()) {
         // Whole numbers in binary: a list of 100,000 keys is read in one round trip.
         const QByteArray utf8 = sql.toUtf8();
-        PGresult* r = PQexecParams(conn, utf8.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+        PGresult* r =
+            PQexecParams(conn, utf8.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1);
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
             const QString text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
             const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);

@@ -55,9 +55,11 @@ void TDataModule1::openDatabase(const QString& path)
     // list of tool lists twice would only slow the start. The views are left as opening them
     // leaves them: on their first rows, with their after-scroll hooks run.
     const QString open = DAODatabase1.databaseName();
-    const bool same = ServerAddress::isServerAddress(path) || ServerAddress::isServerAddress(open)
-                          ? path.trimmed() == open.trimmed()
-                          : QFileInfo(path).canonicalFilePath() == QFileInfo(open).canonicalFilePath();
+    const bool server =
+        ServerAddress::isServerAddress(path) || ServerAddress::isServerAddress(open);
+    const bool same = server ? path.trimmed() == open.trimmed()
+                             : QFileInfo(path).canonicalFilePath() ==
+                                   QFileInfo(open).canonicalFilePath();
     if (DAODatabase1.isConnected() && Table1.isOpen() && Table2.isOpen() && same) {
         Table1.first();
         Table2.first();

@@ -85,7 +85,8 @@ QVector<qint64> DetailView::loadKeys()
                 *connection(),
                 QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5")
                     .arg(m_access.keyColumn(), m_access.selectList(),
-                         connection()->quote(m_access.table()), where, order.join(QLatin1String(", "))));
+                         connection()->quote(m_access.table()), where,
+                         order.join(QLatin1String(", "))));
         RawStatement& q = *stmt;
         if (*linked != 0) q.bind(0, *linked);
         QHash<qint64, Row>& rows = cache();

@@ -115,7 +115,8 @@ QStringList serverStatements(const TableDef& table)
     }
     if (!counter)
         columns.prepend(QStringLiteral("rowid bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"));
-    QStringList out{QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(QLatin1String(", ")))};
+    QStringList out{
+        QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columns.join(QLatin1String(", ")))};
     for (const IndexDef& idx : table.indexes) {
         QStringList cols;
         bool onCounterOnly = idx.fields.size() == 1;

@@ -16,8 +16,8 @@ bool ServerAddress::isServerAddress(const QString& text)
         return true;
     // Keyword form: words "name=value" with a keyword libpq knows; a file name that happens to
     // hold "=" is not one unless it starts with such a keyword.
-    static const char* const keywords[] = {"host=", "hostaddr=", "dbname=", "service=",
-                                           "user=", "port="};
+    static const char* const keywords[] = {
+        "host=", "hostaddr=", "dbname=", "service=", "user=", "port="};
     for (const char* k : keywords)
         if (t.startsWith(QLatin1String(k), Qt::CaseInsensitive) ||
             t.contains(QLatin1Char(' ') + QLatin1String(k), Qt::CaseInsensitive))

@@ -26,8 +26,8 @@ public:
     const QString& keywords() const { return m_keywords; }
     // For messages: "user@host:port/dbname" of the parts given, the rest as libpq will fill in.
     QString display() const;
-    QString user() const;   // as given, else PGUSER, else the login name
-    QString host() const;   // as given, else PGHOST, else the local socket
+    QString user() const; // as given, else PGUSER, else the login name
+    QString host() const; // as given, else PGHOST, else the local socket
     QString database() const;
     const QString& text() const { return m_text; }
 

@@ -192,8 +192,9 @@ bool TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<b
                                            : QLatin1String(" IS ?"));
         binds.append(original.value(i));
     }
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                            .arg(m_connection->quote(m_table), sets.join(QLatin1String(", ")), where);
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(m_connection->quote(m_table), sets.join(QLatin1String(", ")), where);
     qint64 changedRows = 0;
     if (m_connection->isServer()) {
         try {
@@ -257,7 +258,8 @@ void TableAccess::remove(qint64 key) const
     }
     QSqlQuery q(m_connection->database());
     q.prepare(
-        QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_connection->quote(m_table), m_keyColumn));
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+            .arg(m_connection->quote(m_table), m_keyColumn));
     q.addBindValue(key);
     if (!q.exec())
         throw DataError(QStringLiteral("The row could not be deleted from the table %1: %2")

@@ -122,10 +122,13 @@ int createOnServer(const QString& server, const QString& files, QTextStream& out
     if (!QDir().mkpath(files))
         throw DataError(QStringLiteral("%1: cannot create the folder")
                             .arg(QDir::toNativeSeparators(files)));
-    for (const schema::DatabaseDef* def : {&schema::settingsDatabase(), &schema::libraryDatabase()})
-        if (QFileInfo::exists(resolveFileName(files, def->fileName)))
+    for (const schema::DatabaseDef* def :
+         {&schema::settingsDatabase(), &schema::libraryDatabase()}) {
+        const QString existing = resolveFileName(files, def->fileName);
+        if (QFileInfo::exists(existing))
             throw DataError(QStringLiteral("%1 exists already; corvane-db never overwrites a file")
-                                .arg(QDir::toNativeSeparators(resolveFileName(files, def->fileName))));
+                                .arg(QDir::toNativeSeparators(existing)));
+    }
     createServerDatabase(server);
     createDatabaseWithContent(QDir(files).filePath(schema::settingsDatabase().fileName),
                               schema::settingsDatabase());
@@ -230,15 +233,17 @@ int demo(QStringList args, QTextStream& out, QTextStream& err)
             if (name.compare(schema::toolListDatabase().fileName, Qt::CaseInsensitive) == 0)
                 continue;
             const QString target = resolveFileName(files, name);
-            if (!QFileInfo::exists(target)) QFile::copy(from.filePath(name), QDir(files).filePath(name));
+            if (!QFileInfo::exists(target))
+                QFile::copy(from.filePath(name), QDir(files).filePath(name));
         }
     }
     const double seconds = double(timer.elapsed()) / 1000.0;
     if (server) {
         const QString library = resolveFileName(files, schema::libraryDatabase().fileName);
         out << "corvane-db: the server has the demo tool lists; "
-            << QDir::toNativeSeparators(files) << ": " << countRows(library, QStringLiteral("tools"))
-            << " library tools (" << QString::number(seconds, 'f', 1) << " s)\n";
+            << QDir::toNativeSeparators(files) << ": "
+            << countRows(library, QStringLiteral("tools")) << " library tools ("
+            << QString::number(seconds, 'f', 1) << " s)\n";
         return 0;
     }
 

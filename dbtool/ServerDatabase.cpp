@@ -39,7 +39,8 @@ public:
                                            "%2: %3")
                                 .arg(m_address.host(), m_address.user(), why));
         }
-        PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            m_conn, [](void*, const char*) {}, nullptr);
     }
     ~ServerLink() { PQfinish(m_conn); }
     ServerLink(const ServerLink&) = delete;
@@ -226,7 +227,8 @@ public:
     qint64 count(const schema::TableDef& t) override
     {
         sqlite3_stmt* s = nullptr;
-        const QByteArray sql = QStringLiteral("SELECT count(*) FROM %1").arg(schema::quoted(t.name)).toUtf8();
+        const QByteArray sql =
+            QStringLiteral("SELECT count(*) FROM %1").arg(schema::quoted(t.name)).toUtf8();
         if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &s, nullptr) != SQLITE_OK)
             throw DataError(fileError(m_db, m_path));
         sqlite3_step(s);
@@ -262,9 +264,9 @@ public:
                     values[i] = sqlite3_column_double(s, i);
                     break;
                 default:
-                    values[i] = QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
-                        sqlite3_column_bytes(s, i));
+                    values[i] =
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)),
+                                          sqlite3_column_bytes(s, i));
                 }
             }
             row(values);
@@ -291,8 +293,8 @@ public:
     }
     qint64 count(const schema::TableDef& t) override
     {
-        return m_link.value(QStringLiteral("SELECT count(*) FROM %1")
-                                .arg(schema::quoted(t.name.toLower())))
+        return m_link
+            .value(QStringLiteral("SELECT count(*) FROM %1").arg(schema::quoted(t.name.toLower())))
             .toLongLong();
     }
     void read(const schema::TableDef& t,
@@ -318,8 +320,7 @@ public:
                     values[c] = PQgetisnull(r.get(), i, c)
                                     ? QVariant()
                                     : fromServerText(PQgetvalue(r.get(), i, c),
-                                                     PQgetlength(r.get(), i, c),
-                                                     t.fields[c].kind);
+                                                     PQgetlength(r.get(), i, c), t.fields[c].kind);
                 row(values);
             }
         }
@@ -470,11 +471,11 @@ public:
         // New rows made by the stations go on after the counters copied.
         for (const schema::FieldDef& f : t.fields)
             if (f.kind == Kind::Counter)
-                m_link.run(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), "
-                                          "coalesce((SELECT max(%1) FROM %3), 0) + 1, false)")
-                               .arg(schema::quoted(f.name.toLower()),
-                                    schema::quoted(t.name.toLower())),
-                           {schema::quoted(t.name.toLower()), f.name.toLower()});
+                m_link.run(
+                    QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), "
+                                   "coalesce((SELECT max(%1) FROM %3), 0) + 1, false)")
+                        .arg(schema::quoted(f.name.toLower()), schema::quoted(t.name.toLower())),
+                    {schema::quoted(t.name.toLower()), f.name.toLower()});
     }
     void commit() override { m_link.run(QStringLiteral("COMMIT")); }
 
@@ -524,17 +525,17 @@ QStringList checkServerDatabase(const QString& address)
                 problems.append(QStringLiteral("table %1 is missing").arg(t.name));
                 continue;
             }
-            const Result r = link.run(
-                QStringLiteral("SELECT a.attname FROM pg_attribute a WHERE a.attrelid = "
-                               "$1::regclass AND a.attnum > 0 AND NOT a.attisdropped"),
-                {schema::quoted(t.name.toLower())});
+            const Result r =
+                link.run(QStringLiteral("SELECT a.attname FROM pg_attribute a WHERE a.attrelid = "
+                                        "$1::regclass AND a.attnum > 0 AND NOT a.attisdropped"),
+                         {schema::quoted(t.name.toLower())});
             QStringList have;
             for (int i = 0; i < PQntuples(r.get()); ++i)
                 have.append(QString::fromUtf8(PQgetvalue(r.get(), i, 0)));
             for (const schema::FieldDef& f : t.fields)
                 if (!have.contains(f.name.toLower()))
-                    problems.append(QStringLiteral("table %1: field %2 is missing")
-                                        .arg(t.name, f.name));
+                    problems.append(
+                        QStringLiteral("table %1: field %2 is missing").arg(t.name, f.name));
             for (const schema::IndexDef& idx : t.indexes) {
                 if (idx.fields.size() == 1 && t.fieldIndex(idx.fields.first()) >= 0 &&
                     t.fields[t.fieldIndex(idx.fields.first())].kind == Kind::Counter)
@@ -543,8 +544,8 @@ QStringList checkServerDatabase(const QString& address)
                 if (link.value(QStringLiteral("SELECT 1 FROM pg_indexes WHERE indexname = $1"),
                                {name})
                         .isEmpty())
-                    problems.append(QStringLiteral("table %1: index %2 is missing")
-                                        .arg(t.name, idx.name));
+                    problems.append(
+                        QStringLiteral("table %1: index %2 is missing").arg(t.name, idx.name));
             }
         }
     } catch (const DataError& e) {

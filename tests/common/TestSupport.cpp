@@ -37,8 +37,8 @@ template <typename Fn> auto withDatabase(const QString& file, Fn fn)
         ~Remover() { QSqlDatabase::removeDatabase(name); }
     } remover{name};
     const bool server = ServerAddress::isServerAddress(file);
-    QSqlDatabase db =
-        QSqlDatabase::addDatabase(server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
     if (server)
         db.setConnectOptions(ServerAddress(file).keywords());
     else
@@ -73,7 +73,8 @@ QString findServerBinaries()
 {
     const QString given = qEnvironmentVariable("CORVANE_PG_BINDIR");
     if (!given.isEmpty()) return QFileInfo::exists(given + "/initdb") ? given : QString();
-    QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
+                               .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     std::sort(versions.begin(), versions.end(),
               [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
     for (const QString& v : versions) {
@@ -162,7 +163,8 @@ void TestServer::start()
     // No TCP: the socket in the server's own folder only. fsync off: a test server loses nothing
     // it needs when the machine stops.
     runTool(QStringLiteral("pg_ctl"),
-            {QStringLiteral("-D"), data, QStringLiteral("-l"), m_dir.filePath(QStringLiteral("log")),
+            {QStringLiteral("-D"), data, QStringLiteral("-l"),
+             m_dir.filePath(QStringLiteral("log")),
              QStringLiteral("-w"), QStringLiteral("-o"),
              QStringLiteral("-k %1 -c listen_addresses=%2 -p %3 -F -c max_connections=60")
                  .arg(m_dir.path(), m_loopback ? QStringLiteral("127.0.0.1") : QString())
@@ -173,7 +175,8 @@ void TestServer::start()
         // Stops the server and removes its folder should this program die without doing so.
         const QString script =
             QStringLiteral("while [ -d /proc/%1 ]; do sleep 1; done; "
-                           "[ -f '%2/postmaster.pid' ] && kill -QUIT $(head -1 '%2/postmaster.pid'); "
+                           "[ -f '%2/postmaster.pid' ] && "
+                           "kill -QUIT $(head -1 '%2/postmaster.pid'); "
                            "sleep 1; rm -rf '%3'")
                 .arg(QCoreApplication::applicationPid())
                 .arg(data, m_dir.path());

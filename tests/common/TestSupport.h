@@ -80,7 +80,8 @@ private:
     QString m_server;
 };
 
-// Runs one statement on a database file (or a server database named by a connection string) through a connection of its own; fails the test on error.
+// Runs one statement on a database file (or a server database named by a connection string)
+// through a connection of its own; fails the test on error.
 void execSql(const QString& file, const QString& sql, const QVariantList& binds = {});
 // The first column of the first row of a query, or an invalid QVariant.
 QVariant queryValue(const QString& file, const QString& sql, const QVariantList& binds = {});

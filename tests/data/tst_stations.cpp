@@ -74,7 +74,8 @@ void TestStations::saveOfARowChangedElsewhere()
     QCOMPARE(one.Table1.state(), Dataset::State::Edit);
     QCOMPARE(one.Table1.fieldByName("P_CUSTOMER").asString(), QStringLiteral("typed at one"));
     if (deleted) {
-        QVERIFY2(message.contains("deleted from the table Programs elsewhere"), qPrintable(message));
+        QVERIFY2(message.contains("deleted from the table Programs elsewhere"),
+                 qPrintable(message));
         QCOMPARE(queryValue(shop.toolList(), "SELECT count(*) FROM Programs").toInt(), 0);
         return;
     }
@@ -105,9 +106,7 @@ void TestStations::renumberingFromTwoStations()
 
     // While station one renumbers, another connection sees none of it.
     QList<QVariantList> seenMeanwhile;
-    one.Table2.hooks.afterPost = [&](Dataset&) {
-        seenMeanwhile.append(sequenceOf(shop, list));
-    };
+    one.Table2.hooks.afterPost = [&](Dataset&) { seenMeanwhile.append(sequenceOf(shop, list)); };
     rulesOne.renumberSequence();
     one.Table2.hooks.afterPost = nullptr;
     QCOMPARE(seenMeanwhile.size(), 4);

@@ -97,8 +97,9 @@ void TestServerCopy::copiesBothWaysKeepingCounters()
     QCOMPARE(toolsOf(back), toolsOf(server));
     QVERIFY(dbtool::checkDatabase(back).isEmpty());
     execSql(back, "INSERT INTO Programs (P_PART_NUMBER) VALUES ('NEXT')");
-    QCOMPARE(queryValue(back, "SELECT P_ID FROM Programs WHERE P_PART_NUMBER = 'NEXT'").toLongLong(),
-             highest + 2);
+    QCOMPARE(
+        queryValue(back, "SELECT P_ID FROM Programs WHERE P_PART_NUMBER = 'NEXT'").toLongLong(),
+        highest + 2);
 }
 
 void TestServerCopy::failedCopyLeavesNothing()
@@ -115,7 +116,8 @@ void TestServerCopy::failedCopyLeavesNothing()
     QString out, err;
     QCOMPARE(run({"copy", file, server}, &out, &err), 1);
     QVERIFY2(err.contains("nothing was written"), qPrintable(err));
-    QVERIFY(queryColumn(server, "SELECT relname FROM pg_class WHERE relname = 'programs'").isEmpty());
+    QVERIFY(
+        queryColumn(server, "SELECT relname FROM pg_class WHERE relname = 'programs'").isEmpty());
 
     // A server database that holds tool lists already is refused, and left as it was.
     execSql(file, "DELETE FROM Tool8");
