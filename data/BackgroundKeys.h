@@ -9,18 +9,21 @@
 #include <thread>
 
 struct sqlite3;
+struct pg_cancel;
 
 namespace corvane {
 
 // Reads the first column of every row of a statement, as whole numbers, on a thread of its own
-// and through a connection of its own to the same database file: a long list of keys is read
-// while the program goes on (its windows are built and shown meanwhile).
+// and through a connection of its own to the same database (the file, or the server): a long
+// list of keys is read while the program goes on (its windows are built and shown meanwhile).
 class BackgroundKeys
 {
 public:
     // Starts reading at once. `done` runs on the reading thread when the reading has ended,
     // successfully or not, unless the reader is being destroyed.
-    BackgroundKeys(const QString& file, const QString& sql, std::function<void()> done);
+    // `file` is the database file, or with `server` the connection keywords of the server.
+    BackgroundKeys(const QString& file, const QString& sql, std::function<void()> done,
+                   bool server = false);
     ~BackgroundKeys(); // stops the reading where it is and waits for the thread
     BackgroundKeys(const BackgroundKeys&) = delete;
     BackgroundKeys& operator=(const BackgroundKeys&) = delete;
@@ -31,6 +34,7 @@ public:
 
 private:
     void run(const QString& file, const QString& sql);
+    QString runOnServer(const QString& keywords, const QString& sql, QVector<qint64>& keys);
 
     std::function<void()> m_done;
     mutable std::mutex m_mutex;
@@ -39,6 +43,8 @@ private:
     QVector<qint64> m_keys;
     QString m_error;
     sqlite3* m_db = nullptr; // while reading, for stopping it
+    pg_cancel* m_cancel = nullptr; // the same on a server
+    bool m_server = false;
     std::atomic<bool> m_stop{false};
     std::thread m_thread; // last: it starts when everything above is ready
 };

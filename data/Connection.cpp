@@ -4,6 +4,7 @@
 #include "data/DatabaseFile.h"
 #include "data/Dataset.h"
 #include "data/RawStatement.h"
+#include "data/ServerAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QtEndian>
 #include <atomic>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace corvane {
@@ -98,9 +100,64 @@ void Connection::checkFile(const QString& path)
                             .arg(displayPath(path)));
 }
 
+void Connection::connectServer()
+{
+    const ServerAddress address(m_path);
+    m_displayName = address.display();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_sqlName);
+    if (!db.isValid()) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_sqlName);
+        throw DataError(QStringLiteral("Corvane cannot reach the database server %1: the "
+                                       "PostgreSQL driver of Qt (package libqt6sql6-psql) is "
+                                       "not installed.")
+                            .arg(m_displayName));
+    }
+    // Every keyword goes through the driver's connect options, which it hands to libpq as they
+    // stand; a wait for another station's row lock ends like a wait for a locked file.
+    db.setConnectOptions(address.keywords() +
+                         QStringLiteral(" options='-c lock_timeout=%1'").arg(LockTimeoutMs));
+    if (!db.open()) {
+        // libpq breaks its text over indented lines: one paragraph reads better in a message.
+        const QString text = (db.lastError().databaseText().trimmed().isEmpty()
+                                  ? db.lastError().text()
+                                  : db.lastError().databaseText())
+                                 .simplified();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_sqlName);
+        const bool login = text.contains(QLatin1String("password"), Qt::CaseInsensitive) ||
+                           text.contains(QLatin1String("authentication"), Qt::CaseInsensitive) ||
+                           text.contains(QLatin1String("role \""), Qt::CaseInsensitive);
+        if (login)
+            throw DataError(QStringLiteral("Could not log in to the database server %1 as the "
+                                           "user %2: %3\nA password is given in the file "
+                                           "~/.pgpass of the station's user, never in Corvane's "
+                                           "settings.")
+                                .arg(address.host(), address.user(), text));
+        throw DataError(QStringLiteral("Could not connect to the database server %1 (database "
+                                       "%2, user %3): %4")
+                            .arg(address.host(),
+                                 address.database().isEmpty() ? QStringLiteral("as the user's")
+                                                              : address.database(),
+                                 address.user(), text));
+    }
+    m_serverKeywords = address.keywords();
+    m_engine = schema::Engine::Postgres;
+}
+
 void Connection::connect()
 {
     if (m_connected) return;
+    m_engine = schema::Engine::Sqlite;
+    m_displayName = displayPath(m_path);
+    if (ServerAddress::isServerAddress(m_path)) {
+        connectServer();
+        m_connected = true;
+        m_lockedOut = false;
+        m_lostReported = false;
+        m_tables.clear();
+        return;
+    }
     checkFile(m_path);
     {
         // A file left in WAL mode needs its -wal and -shm files and is switched back to the
@@ -180,6 +237,7 @@ void Connection::noteUnlocked()
 void Connection::setLockTimeout(int ms)
 {
     if (sqlite3* db = handle()) sqlite3_busy_timeout(db, ms);
+    // On a server, row locks are waited for with lock_timeout, set once when connecting.
 }
 
 Connection::NoWait::NoWait(Connection* connection) : m_connection(connection)
@@ -220,6 +278,78 @@ sqlite3* Connection::handle() const
     return sqliteHandle(database());
 }
 
+pg_conn* Connection::serverHandle() const
+{
+    if (!isServer()) return nullptr;
+    const QVariant h = database().driver()->handle();
+    // The driver names libpq's handle by its struct's name or its typedef's.
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<pg_conn* const*>(h.constData());
+}
+
+bool Connection::inTransaction() const
+{
+    if (!m_connected) return false;
+    if (pg_conn* conn = serverHandle()) return PQtransactionStatus(conn) != PQTRANS_IDLE;
+    sqlite3* db = handle();
+    return db && !sqlite3_get_autocommit(db);
+}
+
+QString Connection::displayName() const
+{
+    return m_displayName.isEmpty() ? displayPath(m_path) : m_displayName;
+}
+
+QString Connection::quote(const QString& identifier) const
+{
+    // A server keeps the names of Corvane's tables in lower case; rowid and the like as well.
+    return schema::quoted(isServer() ? identifier.toLower() : identifier);
+}
+
+QString Connection::sortTerm(const QString& table, const QString& column)
+{
+    if (isServer())
+        for (const Column& c : columns(table))
+            if (c.noCase && c.name.compare(column, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("lower(%1)").arg(quote(column));
+    return quote(column);
+}
+
+bool Connection::restoreServer()
+{
+    if (!m_connected || !isServer()) return true;
+    pg_conn* conn = serverHandle();
+    if (!conn) return false;
+    if (PQstatus(conn) == CONNECTION_OK) return true;
+    // The same connection string, lock timeout included; a session of its own again.
+    PQreset(conn);
+    if (PQstatus(conn) != CONNECTION_OK) return false;
+    ++m_serverSession;
+    m_lostReported = false;
+    return true;
+}
+
+bool Connection::noteServerLost()
+{
+    if (m_lostReported || lostServerText().isEmpty()) return false;
+    m_lostReported = true;
+    return true;
+}
+
+QString Connection::lostServerText() const
+{
+    if (!m_connected || !isServer()) return QString();
+    pg_conn* conn = serverHandle();
+    if (conn && PQstatus(conn) == CONNECTION_OK) return QString();
+    return QStringLiteral("The connection to the database server %1 was lost; the server may "
+                          "have stopped or the network may be down. This step was not saved; "
+                          "what you typed in the row being edited is kept. Try again once the "
+                          "server is back: Corvane connects again by itself.")
+        .arg(m_displayName);
+}
+
 sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     const QVariant h = db.driver()->handle();
@@ -232,6 +362,56 @@ Connection::TableInfo& Connection::tableInfo(const QString& table)
     for (TableInfo& t : m_tables)
         if (t.name.compare(table, Qt::CaseInsensitive) == 0) return t;
     QSqlQuery q(database());
+    if (isServer()) {
+        // Names are stored in lower case; Corvane's own tables are named as the program spells
+        // them, with their kinds as designed (the server's types say less: Yes/No is smallint).
+        q.prepare(QStringLiteral("SELECT c.oid::bigint, c.relname FROM pg_class c WHERE "
+                                 "c.relkind IN ('r', 'v', 'p', 'm') AND "
+                                 "pg_table_is_visible(c.oid) AND lower(c.relname) = lower(?)"));
+        q.addBindValue(table);
+        if (!q.exec() || !q.next()) {
+            const QString lost = lostServerText();
+            if (!lost.isEmpty()) throw DataError(lost);
+            throw DataError(QStringLiteral("The table '%1' does not exist in the database '%2'.")
+                                .arg(table, m_displayName));
+        }
+        const qint64 oid = q.value(0).toLongLong();
+        const schema::TableDef* def = schema::knownTable(q.value(1).toString());
+        TableInfo info;
+        info.name = def ? def->name : q.value(1).toString();
+        QSqlQuery c(database());
+        c.prepare(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
+                                 "a.attidentity <> '' FROM pg_attribute a WHERE a.attrelid = "
+                                 "?::bigint::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER "
+                                 "BY a.attnum"));
+        c.addBindValue(oid);
+        c.exec();
+        while (c.next()) {
+            const QString name = c.value(0).toString();
+            const int f = def ? def->fieldIndex(name) : -1;
+            if (f >= 0) {
+                const schema::FieldDef& fd = def->fields[f];
+                const bool pk = fd.kind == schema::Kind::Counter;
+                info.columns.append({fd.name, fd.kind, pk, fd.noCase});
+                continue;
+            }
+            const QString type = c.value(1).toString();
+            const bool identity = c.value(2).toBool();
+            // The hidden key of a table without a counter is no field.
+            if (identity && name == QLatin1String("rowid")) continue;
+            schema::Kind kind = identity ? schema::Kind::Counter
+                                         : schema::kindOfDeclaredType(type, false);
+            if (!identity && type == QLatin1String("text")) kind = schema::Kind::LongText;
+            info.columns.append({name, kind, identity});
+        }
+        // Indexes as designed: the server's own are named per table and may index lower().
+        if (def)
+            for (const schema::IndexDef& i : def->indexes)
+                info.indexes.append({i.name, i.fields, i.unique});
+        info.indexesRead = true;
+        m_tables.append(info);
+        return m_tables.last();
+    }
     q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND "
                              "name = ? COLLATE NOCASE"));
     q.addBindValue(table);
@@ -285,6 +465,38 @@ const QList<Connection::Index>& Connection::indexes(const QString& table)
 QVector<qint64> Connection::readKeys(const QString& sql)
 {
     QVector<qint64> keys;
+    restoreServer();
+    if (pg_conn* conn = serverHandle()) {
+        // Whole numbers in binary: a list of 100,000 keys is read in one round trip.
+        const QByteArray utf8 = sql.toUtf8();
+        PGresult* r =
+            PQexecParams(conn, utf8.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            const QString text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            const bool locked = state && qstrcmp(state, "55P03") == 0;
+            PQclear(r);
+            const QString lost = lostServerText();
+            if (!lost.isEmpty()) throw DataError(lost);
+            if (locked) {
+                noteLocked();
+                throw LockedError(lockedMessage(text));
+            }
+            throw DataError(text);
+        }
+        const int n = PQntuples(r);
+        keys.resize(n);
+        const bool wide = PQfsize(r, 0) == 8;
+        for (int i = 0; i < n; ++i) {
+            const auto* v = reinterpret_cast<const uchar*>(PQgetvalue(r, i, 0));
+            keys[i] = PQgetisnull(r, i, 0) ? 0
+                      : wide ? qint64(qFromBigEndian<quint64>(v))
+                             : qint64(qint32(qFromBigEndian<quint32>(v)));
+        }
+        PQclear(r);
+        noteUnlocked();
+        return keys;
+    }
     sqlite3* db = handle();
     if (!db) {
         QSqlQuery q(database());

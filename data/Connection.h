@@ -9,16 +9,19 @@
 #include <QVector>
 
 struct sqlite3;
+struct pg_conn;
 
 namespace corvane {
 
 class Dataset;
 
-// One database file (a `TDAODatabase` in the windows' terms). The file must exist: connecting
-// never creates a database, and a file that is not a usable database is refused with a clear
-// message and left untouched. Saves are durable when they return: rollback journal with
+// One database (a `TDAODatabase` in the windows' terms): an SQLite file, or a database on a
+// PostgreSQL server named by a connection string (see ServerAddress). The file must exist:
+// connecting never creates a database, and a file that is not a usable database is refused with a
+// clear message and left untouched. Saves are durable when they return: rollback journal with
 // synchronous=EXTRA, so the folder is synced once the journal is gone and a power cut cannot roll
-// a finished save back.
+// a finished save back. Whoever uses a connection does not need to know which engine it talks
+// to: identifiers go through quote(), orderings through sortTerm().
 class Connection
 {
 public:
@@ -27,6 +30,7 @@ public:
         QString name;
         schema::Kind kind;
         bool primaryKey;
+        bool noCase = false; // compared without regard to letter case
     };
     struct Index
     {
@@ -51,7 +55,33 @@ public:
     bool isConnected() const { return m_connected; }
 
     QSqlDatabase database() const;
-    sqlite3* handle() const; // the engine's own handle, for engine-specific metadata
+    schema::Engine engine() const { return m_engine; }
+    bool isServer() const { return m_engine == schema::Engine::Postgres; }
+    sqlite3* handle() const;         // the SQLite file's own handle; null on a server
+    pg_conn* serverHandle() const;   // the server connection's own handle; null for a file
+    // The server's connection keywords (without a password), for a second connection of its own.
+    const QString& serverKeywords() const { return m_serverKeywords; }
+    // The database as named in messages: the file, or user@host/dbname of a server.
+    QString displayName() const;
+
+    // Whether a transaction is open on the connection (a WriteBatch, for one).
+    bool inTransaction() const;
+
+    // An identifier (table or column) quoted as this database stores it.
+    QString quote(const QString& identifier) const;
+    // What a column of a table is ordered and compared by: text indexed without regard to letter
+    // case is compared through lower() on a server (an SQLite file declares it COLLATE NOCASE).
+    QString sortTerm(const QString& table, const QString& column);
+    // The text of a failure of the server connection, for messages: a lost connection says so.
+    // Empty on a file or while the connection is sound.
+    QString lostServerText() const;
+    // True the first time it is asked after the server connection was lost (to tell it once).
+    bool noteServerLost();
+    // A lost server connection is made again when the server is back: every read or save on a
+    // server asks for it first. True when the connection is sound (always on a file). Statements
+    // prepared before are prepared again: serverSession() counts the connections made.
+    bool restoreServer();
+    int serverSession() const { return m_serverSession; }
 
     // Structure of a table as the file has it (cached while connected). Throws for a missing table.
     const QList<Column>& columns(const QString& table);
@@ -96,11 +126,17 @@ private:
     void attach(Dataset* ds);
     void detach(Dataset* ds);
 
+    void connectServer();
     QString m_componentName;
+    schema::Engine m_engine = schema::Engine::Sqlite;
+    QString m_serverKeywords;
+    QString m_displayName;
     QString m_path;
     QString m_sqlName;
     bool m_connected = false;
     bool m_lockedOut = false;
+    bool m_lostReported = false;
+    int m_serverSession = 0;
     QList<Dataset*> m_datasets;
     void setLockTimeout(int ms);
     struct TableInfo

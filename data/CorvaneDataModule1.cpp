@@ -1,6 +1,7 @@
 #include "data/CorvaneDataModule1.h"
 
 #include "data/FileNames.h"
+#include "data/ServerAddress.h"
 
 #include <QFileInfo>
 
@@ -53,9 +54,13 @@ void TDataModule1::openDatabase(const QString& path)
     // The configured file is often the default one: it is open already, and reading a large
     // list of tool lists twice would only slow the start. The views are left as opening them
     // leaves them: on their first rows, with their after-scroll hooks run.
-    if (DAODatabase1.isConnected() && Table1.isOpen() && Table2.isOpen() &&
-        QFileInfo(path).canonicalFilePath() ==
-            QFileInfo(DAODatabase1.databaseName()).canonicalFilePath()) {
+    const QString open = DAODatabase1.databaseName();
+    const bool server =
+        ServerAddress::isServerAddress(path) || ServerAddress::isServerAddress(open);
+    const bool same = server ? path.trimmed() == open.trimmed()
+                             : QFileInfo(path).canonicalFilePath() ==
+                                   QFileInfo(open).canonicalFilePath();
+    if (DAODatabase1.isConnected() && Table1.isOpen() && Table2.isOpen() && same) {
         Table1.first();
         Table2.first();
         return;

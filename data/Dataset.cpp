@@ -378,6 +378,10 @@ void Dataset::fetchRange(int from, int to, bool forDisplay) const
     } catch (const LockedError& e) {
         if (m_connection->noteLocked() && forDisplay) emit self->readBlocked(e.message());
         throw;
+    } catch (const DataError& e) {
+        // A server that went away is told once, after the paint that found it gone.
+        if (forDisplay && m_connection->noteServerLost()) emit self->readBlocked(e.message());
+        throw;
     }
     m_connection->noteUnlocked();
 }

@@ -70,9 +70,9 @@ QVector<qint64> DetailView::loadKeys()
     }
     QStringList order;
     for (const QString& c : std::as_const(m_indexFields))
-        order.append(schema::quoted(c));
+        order.append(connection()->quote(c));
     order.append(m_access.keyColumn());
-    const QString link = schema::quoted(m_indexFields.first());
+    const QString link = connection()->quote(m_indexFields.first());
     // A row whose link is empty reads as 0: it belongs with the rows linked to 0.
     const QString where = *linked == 0 ? QStringLiteral("(%1 = 0 OR %1 IS NULL)").arg(link)
                                          : QStringLiteral("%1 = ?").arg(link);
@@ -82,10 +82,11 @@ QVector<qint64> DetailView::loadKeys()
         std::shared_ptr<RawStatement>& stmt = *linked == 0 ? m_orphans : m_rows;
         if (!stmt)
             stmt = std::make_shared<RawStatement>(
-                connection()->handle(),
+                *connection(),
                 QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5")
                     .arg(m_access.keyColumn(), m_access.selectList(),
-                         schema::quoted(m_access.table()), where, order.join(QLatin1String(", "))));
+                         connection()->quote(m_access.table()), where,
+                         order.join(QLatin1String(", "))));
         RawStatement& q = *stmt;
         if (*linked != 0) q.bind(0, *linked);
         QHash<qint64, Row>& rows = cache();

@@ -5,6 +5,7 @@
 #include "data/RawStatement.h"
 
 #include <QSqlRecord>
+#include <libpq-fe.h>
 #include <memory>
 #include <sqlite3.h>
 
@@ -25,6 +26,96 @@ QString text(const char* s)
     return s ? QString::fromUtf8(s) : QString();
 }
 
+const QString kOnlyReadOnly = QStringLiteral(
+    "Only a single read-only query can be run here. This statement was not run; nothing was "
+    "changed.");
+
+struct ResultDeleter
+{
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// A query on a server runs in a READ ONLY transaction of its own: the server refuses whatever
+// would write, also through a function the statement calls.
+class ReadOnlyRun
+{
+public:
+    explicit ReadOnlyRun(Connection& connection) : m_connection(connection)
+    {
+        connection.restoreServer();
+        m_pg = connection.serverHandle();
+        if (PQtransactionStatus(m_pg) != PQTRANS_IDLE)
+            throw DataError(QStringLiteral("A query cannot run while changes are being written; "
+                                           "try again when they are done."));
+        check(Result(PQexec(m_pg, "BEGIN READ ONLY")).get());
+    }
+    ~ReadOnlyRun() { PQclear(PQexec(m_pg, "ROLLBACK")); }
+    ReadOnlyRun(const ReadOnlyRun&) = delete;
+    ReadOnlyRun& operator=(const ReadOnlyRun&) = delete;
+    pg_conn* handle() const { return m_pg; }
+
+    // Throws the failure of a result: a statement that would write, or several statements, is
+    // refused with the message of the read-only rule.
+    void check(PGresult* r) const
+    {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+        const QString message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        const QString state = text(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        const QString lost = m_connection.lostServerText();
+        if (!lost.isEmpty()) throw DataError(lost);
+        if (state == QLatin1String("25006") || message.contains(QLatin1String("multiple commands")))
+            throw DataError(kOnlyReadOnly);
+        throw DataError(message);
+    }
+
+private:
+    Connection& m_connection;
+    pg_conn* m_pg = nullptr;
+};
+
+QVariant serverValue(PGresult* r, int row, int column)
+{
+    if (PQgetisnull(r, row, column)) return QVariant();
+    const char* v = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (PQftype(r, column)) {
+    case 16: // bool
+        return qlonglong(*v == 't' ? 1 : 0);
+    case 20:
+    case 21:
+    case 23:
+    case 26:
+        return QByteArray::fromRawData(v, length).toLongLong();
+    case 700:
+    case 701:
+    case 1700:
+        return QByteArray::fromRawData(v, length).toDouble();
+    default:
+        return QString::fromUtf8(v, length);
+    }
+}
+
+schema::Kind kindOfServerType(unsigned type)
+{
+    switch (type) {
+    case 16:
+        return Kind::YesNo;
+    case 20:
+    case 21:
+    case 23:
+    case 26:
+        return Kind::Whole;
+    case 700:
+    case 701:
+    case 1700:
+        return Kind::Decimal;
+    default:
+        return Kind::Text;
+    }
+}
+
 } // namespace
 
 QueryView::QueryView(Connection* connection, const QString& name, QObject* parent)
@@ -39,8 +130,77 @@ void QueryView::setSql(const QString& sql)
     m_sql = sql;
 }
 
+QVector<FieldInfo> QueryView::loadServerFields(QString* baseTable, QStringList* origins,
+                                                bool* oneTable)
+{
+    ReadOnlyRun run(*connection());
+    const QByteArray sql = RawStatement::numberedMarks(m_sql, nullptr);
+    run.check(Result(PQprepare(run.handle(), "", sql.constData(), 0, nullptr)).get());
+    const Result described(PQdescribePrepared(run.handle(), ""));
+    run.check(described.get());
+    const int columns = PQnfields(described.get());
+    if (columns == 0) fail(kOnlyReadOnly);
+    QVector<FieldInfo> fields;
+    *oneTable = true;
+    for (int i = 0; i < columns; ++i) {
+        const QString label = text(PQfname(described.get(), i));
+        const Oid table = PQftable(described.get(), i);
+        const int column = PQftablecol(described.get(), i);
+        QString tableName, origin;
+        if (table != InvalidOid && column > 0) {
+            const QByteArray lookup = QByteArrayLiteral("SELECT c.relname, a.attname FROM "
+                                                        "pg_class c JOIN pg_attribute a ON "
+                                                        "a.attrelid = c.oid WHERE c.oid = ") +
+                                      QByteArray::number(table) +
+                                      QByteArrayLiteral(" AND a.attnum = ") +
+                                      QByteArray::number(column);
+            const Result names(PQexec(run.handle(), lookup.constData()));
+            run.check(names.get());
+            if (PQntuples(names.get()) == 1) {
+                tableName = text(PQgetvalue(names.get(), 0, 0));
+                origin = text(PQgetvalue(names.get(), 0, 1));
+                if (const schema::TableDef* def = schema::knownTable(tableName)) {
+                    tableName = def->name;
+                    const int f = def->fieldIndex(origin);
+                    if (f >= 0) origin = def->fields[f].name;
+                }
+            }
+        }
+        if (tableName.isEmpty() || (!baseTable->isEmpty() && tableName != *baseTable))
+            *oneTable = false;
+        if (!tableName.isEmpty() && baseTable->isEmpty()) *baseTable = tableName;
+        origins->append(origin);
+        // A column read as it is stored keeps the table's spelling of its name.
+        const QString name =
+            origin.compare(label, Qt::CaseInsensitive) == 0 && !origin.isEmpty() ? origin : label;
+        fields.append({name, kindOfServerType(PQftype(described.get(), i)), QString()});
+    }
+    return fields;
+}
+
 QVector<FieldInfo> QueryView::loadFields()
 {
+    QString baseTable;
+    bool oneTable = true;
+    QStringList origins;
+    QVector<FieldInfo> fields;
+    int columns = 0;
+    if (connection()->isServer()) {
+        fields = loadServerFields(&baseTable, &origins, &oneTable);
+        columns = int(fields.size());
+    } else {
+        columns = loadFileFields(&baseTable, &origins, &oneTable, &fields);
+    }
+    return finishFields(baseTable, origins, oneTable, fields, columns);
+}
+
+int QueryView::loadFileFields(QString* baseTablePtr, QStringList* originsPtr, bool* oneTablePtr,
+                              QVector<FieldInfo>* fieldsPtr)
+{
+    QString& baseTable = *baseTablePtr;
+    QStringList& origins = *originsPtr;
+    bool& oneTable = *oneTablePtr;
+    QVector<FieldInfo>& fields = *fieldsPtr;
     sqlite3* db = connection()->handle();
     if (!db) fail(QStringLiteral("%1: The database is not open").arg(name()));
     const QByteArray utf8 = m_sql.toUtf8();
@@ -56,14 +216,9 @@ QVector<FieldInfo> QueryView::loadFields()
     const int columns = sqlite3_column_count(stmt.get());
     if ((!rest.isEmpty() && rest != QLatin1String(";")) || columns == 0 ||
         !sqlite3_stmt_readonly(stmt.get()))
-        fail(QStringLiteral("Only a single read-only query can be run here. This statement was "
-                            "not run; nothing was changed."));
+        fail(kOnlyReadOnly);
 
     // Where each column comes from decides whether the rows can be edited.
-    QString baseTable;
-    bool oneTable = true;
-    QStringList origins;
-    QVector<FieldInfo> fields;
     for (int i = 0; i < columns; ++i) {
         const QString table = text(sqlite3_column_table_name(stmt.get(), i));
         const QString origin = text(sqlite3_column_origin_name(stmt.get(), i));
@@ -75,8 +230,12 @@ QVector<FieldInfo> QueryView::loadFields()
                        decl.isEmpty() ? Kind::Text : schema::kindOfDeclaredType(decl, false),
                        QString()});
     }
-    stmt.reset();
+    return columns;
+}
 
+QVector<FieldInfo> QueryView::finishFields(const QString& baseTable, const QStringList& origins,
+                                           bool oneTable, QVector<FieldInfo> fields, int columns)
+{
     m_editable = false;
     m_keyField = -1;
     m_baseIndex.clear();
@@ -107,8 +266,28 @@ QVector<qint64> QueryView::loadKeys()
     m_rows.clear();
     const int n = fieldCount();
     try {
+        if (connection()->isServer()) {
+            ReadOnlyRun run(*connection());
+            const QByteArray sql = RawStatement::numberedMarks(m_sql, nullptr);
+            const Result r(PQexecParams(run.handle(), sql.constData(), 0, nullptr, nullptr,
+                                        nullptr, nullptr, 0));
+            run.check(r.get());
+            const int rows = PQntuples(r.get());
+            const int columns = std::min(n, PQnfields(r.get()));
+            m_rows.reserve(rows);
+            for (int i = 0; i < rows; ++i) {
+                Row row(n);
+                for (int c = 0; c < columns; ++c)
+                    row[c] = serverValue(r.get(), i, c);
+                m_rows.append(row);
+            }
+            QVector<qint64> keys(m_rows.size());
+            for (int i = 0; i < keys.size(); ++i)
+                keys[i] = i;
+            return keys;
+        }
         // Through the engine's own interface: value by value, Qt SQL costs several times more.
-        RawStatement q(connection()->handle(), m_sql);
+        RawStatement q(*connection(), m_sql);
         while (q.step()) {
             Row row(n);
             for (int i = 0; i < n; ++i)

@@ -37,6 +37,11 @@ protected:
     bool canModify() const override { return m_editable; }
 
 private:
+    QVector<FieldInfo> loadServerFields(QString* baseTable, QStringList* origins, bool* oneTable);
+    int loadFileFields(QString* baseTable, QStringList* origins, bool* oneTable,
+                       QVector<FieldInfo>* fields);
+    QVector<FieldInfo> finishFields(const QString& baseTable, const QStringList& origins,
+                                    bool oneTable, QVector<FieldInfo> fields, int columns);
     // Values of the base table laid out as the view's fields.
     QVector<bool> baseMask(const QVector<bool>& mask) const;
     Row toBase(const Row& values) const;

@@ -58,8 +58,19 @@ Kind kindOfDeclaredType(const QString& declared, bool primaryKey);
 // An SQL identifier in double quotes, inner quotes doubled.
 QString quoted(const QString& identifier);
 
-// CREATE TABLE and CREATE INDEX statements for one table.
-QStringList createStatements(const TableDef& table);
+// The database engines the tool lists can live in: an SQLite file, or a PostgreSQL server that
+// several stations share.
+enum class Engine { Sqlite, Postgres };
+
+// CREATE TABLE and CREATE INDEX statements for one table. On a server, names are stored in
+// lower case (so that SQL typed without quotes finds them), text compares byte by byte ("C"),
+// text compared without regard to letter case is indexed on lower(), counters are identity
+// columns, Yes/No fields hold 0 and 1, and a table without a counter gets a hidden key column
+// `rowid` (the engine's row id on SQLite).
+QStringList createStatements(const TableDef& table, Engine engine = Engine::Sqlite);
+// The definition of a table of the three databases, by name in any letter case; nullptr when
+// it is none of theirs.
+const TableDef* knownTable(const QString& name);
 
 const DatabaseDef& toolListDatabase(); // corvane2000.mdb: Programs, Tool8, FixtureRpt, ToolRpt
 const DatabaseDef& settingsDatabase(); // settings.mdb: grid1, grid2, picklist

@@ -16,14 +16,20 @@ TableAccess::TableAccess(Connection* connection, const QString& table) : m_conne
     for (const Connection::Column& c : connection->columns(m_table)) {
         m_fields.append({c.name, c.kind, c.name});
         if (c.primaryKey && c.kind == Kind::Counter && m_keyColumn.isEmpty())
-            m_keyColumn = schema::quoted(c.name);
-        select.append(schema::quoted(c.name));
+            m_keyColumn = m_connection->quote(c.name);
+        select.append(m_connection->quote(c.name));
     }
     if (m_keyColumn.isEmpty()) m_keyColumn = QStringLiteral("rowid");
     m_selectList = select.join(QLatin1String(", "));
 }
 
 namespace {
+QString failure(const Connection* connection, const QSqlQuery& q)
+{
+    const QString lost = connection->lostServerText();
+    return lost.isEmpty() ? sqlErrorText(q) : lost;
+}
+
 constexpr int kFetchBatch = 64; // keys per prepared fetch; short batches repeat their last key
 }
 
@@ -44,9 +50,9 @@ void TableAccess::fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>
             // A single row, as after a jump, is read without the batch's list of keys.
             if (!m_fetchOne)
                 m_fetchOne = std::make_shared<RawStatement>(
-                    m_connection->handle(), QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?")
+                    *m_connection, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 = ?")
                                                 .arg(m_keyColumn, m_selectList,
-                                                     schema::quoted(m_table)));
+                                                     m_connection->quote(m_table)));
             RawStatement& q = *m_fetchOne;
             q.bind(0, keys.front());
             while (q.step())
@@ -57,9 +63,9 @@ void TableAccess::fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>
             const QString marks =
                 QStringList(kFetchBatch, QStringLiteral("?")).join(QLatin1Char(','));
             m_fetch = std::make_shared<RawStatement>(
-                m_connection->handle(),
+                *m_connection,
                 QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
-                    .arg(m_keyColumn, m_selectList, schema::quoted(m_table), marks));
+                    .arg(m_keyColumn, m_selectList, m_connection->quote(m_table), marks));
         }
         RawStatement& q = *m_fetch;
         for (int from = 0; from < keys.size(); from += kFetchBatch) {
@@ -81,10 +87,10 @@ Dataset::Row TableAccess::read(qint64 key, const QStringList& columns) const
 {
     QStringList cols;
     for (const QString& c : columns)
-        cols.append(schema::quoted(c));
+        cols.append(m_connection->quote(c));
     QSqlQuery q(m_connection->database());
     q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                  .arg(cols.join(QLatin1String(", ")), schema::quoted(m_table), m_keyColumn));
+                  .arg(cols.join(QLatin1String(", ")), m_connection->quote(m_table), m_keyColumn));
     q.addBindValue(key);
     Dataset::Row row(columns.size());
     if (q.exec() && q.next())
@@ -111,6 +117,22 @@ QVariant TableAccess::bindable(int field, const QVariant& v) const
     return v.toString();
 }
 
+QVariant TableAccess::writeOnServer(const QString& sql, const QVariantList& binds,
+                                    qint64* changed) const
+{
+    std::shared_ptr<RawStatement>& stmt = m_writes[sql];
+    if (!stmt) stmt = std::make_shared<RawStatement>(*m_connection, sql);
+    for (int i = 0; i < binds.size(); ++i)
+        stmt->bind(i, binds[i]);
+    QVariant first;
+    if (stmt->step()) {
+        first = stmt->value(0);
+        stmt->reset();
+    }
+    if (changed) *changed = stmt->changedRows();
+    return first;
+}
+
 qint64 TableAccess::insert(const Dataset::Row& values, const QVector<bool>& set) const
 {
     QStringList cols, marks;
@@ -118,23 +140,33 @@ qint64 TableAccess::insert(const Dataset::Row& values, const QVector<bool>& set)
     for (int i = 0; i < m_fields.size(); ++i) {
         if (m_fields[i].kind == Kind::Counter || (!set.value(i) && values.value(i).isNull()))
             continue;
-        cols.append(schema::quoted(m_fields[i].name));
+        cols.append(m_connection->quote(m_fields[i].name));
         marks.append(QStringLiteral("?"));
         binds.append(bindable(i, values.value(i)));
     }
-    QSqlQuery q(m_connection->database());
     const QString sql =
         cols.isEmpty()
-            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(schema::quoted(m_table))
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_connection->quote(m_table))
             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(schema::quoted(m_table), cols.join(QLatin1String(", ")),
+                  .arg(m_connection->quote(m_table), cols.join(QLatin1String(", ")),
                        marks.join(QLatin1String(", ")));
+    if (m_connection->isServer()) {
+        // A server names the new row's counter in its answer.
+        try {
+            return writeOnServer(sql + QLatin1String(" RETURNING ") + m_keyColumn, binds, nullptr)
+                .toLongLong();
+        } catch (const DataError& e) {
+            throw DataError(QStringLiteral("The row could not be added to the table %1: %2")
+                                .arg(m_table, e.message()));
+        }
+    }
+    QSqlQuery q(m_connection->database());
     q.prepare(sql);
     for (const QVariant& b : std::as_const(binds))
         q.addBindValue(b);
     if (!q.exec())
         throw DataError(QStringLiteral("The row could not be added to the table %1: %2")
-                            .arg(m_table, sqlErrorText(q)));
+                            .arg(m_table, failure(m_connection, q)));
     return q.lastInsertId().toLongLong();
 }
 
@@ -145,7 +177,7 @@ bool TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<b
     QVariantList binds;
     for (int i = 0; i < m_fields.size(); ++i) {
         if (!changed.value(i) || m_fields[i].kind == Kind::Counter) continue;
-        sets.append(schema::quoted(m_fields[i].name) + QLatin1String(" = ?"));
+        sets.append(m_connection->quote(m_fields[i].name) + QLatin1String(" = ?"));
         binds.append(bindable(i, values.value(i)));
     }
     if (sets.isEmpty()) return true;
@@ -155,19 +187,33 @@ bool TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<b
     binds.append(key);
     for (int i = 0; i < m_fields.size(); ++i) {
         if (!compared.value(i) || m_fields[i].kind == Kind::Counter) continue;
-        where += QLatin1String(" AND ") + schema::quoted(m_fields[i].name) +
-                 QLatin1String(" IS ?");
+        where += QLatin1String(" AND ") + m_connection->quote(m_fields[i].name) +
+                 (m_connection->isServer() ? QLatin1String(" IS NOT DISTINCT FROM ?")
+                                           : QLatin1String(" IS ?"));
         binds.append(original.value(i));
     }
-    QSqlQuery q(m_connection->database());
-    q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                  .arg(schema::quoted(m_table), sets.join(QLatin1String(", ")), where));
-    for (const QVariant& b : std::as_const(binds))
-        q.addBindValue(b);
-    if (!q.exec())
-        throw DataError(QStringLiteral("The row could not be saved in the table %1: %2")
-                            .arg(m_table, sqlErrorText(q)));
-    if (q.numRowsAffected() > 0) return true;
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(m_connection->quote(m_table), sets.join(QLatin1String(", ")), where);
+    qint64 changedRows = 0;
+    if (m_connection->isServer()) {
+        try {
+            writeOnServer(sql, binds, &changedRows);
+        } catch (const DataError& e) {
+            throw DataError(QStringLiteral("The row could not be saved in the table %1: %2")
+                                .arg(m_table, e.message()));
+        }
+    } else {
+        QSqlQuery q(m_connection->database());
+        q.prepare(sql);
+        for (const QVariant& b : std::as_const(binds))
+            q.addBindValue(b);
+        if (!q.exec())
+            throw DataError(QStringLiteral("The row could not be saved in the table %1: %2")
+                                .arg(m_table, failure(m_connection, q)));
+        changedRows = q.numRowsAffected();
+    }
+    if (changedRows > 0) return true;
     if (exists(key)) return false;
     throw DataError(QStringLiteral("The row could not be saved: it was deleted from the "
                                    "table %1 elsewhere.")
@@ -176,25 +222,48 @@ bool TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<b
 
 bool TableAccess::exists(qint64 key) const
 {
+    if (m_connection->isServer()) {
+        try {
+            return writeOnServer(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                                     .arg(m_connection->quote(m_table), m_keyColumn),
+                                 {key}, nullptr)
+                .isValid();
+        } catch (const DataError& e) {
+            throw DataError(
+                QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
+        }
+    }
     QSqlQuery q(m_connection->database());
     q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
-                  .arg(schema::quoted(m_table), m_keyColumn));
+                  .arg(m_connection->quote(m_table), m_keyColumn));
     q.addBindValue(key);
     if (!q.exec())
         throw DataError(QStringLiteral("Reading the table %1 failed: %2")
-                            .arg(m_table, sqlErrorText(q)));
+                            .arg(m_table, failure(m_connection, q)));
     return q.next();
 }
 
 void TableAccess::remove(qint64 key) const
 {
+    if (m_connection->isServer()) {
+        try {
+            writeOnServer(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                              .arg(m_connection->quote(m_table), m_keyColumn),
+                          {key}, nullptr);
+        } catch (const DataError& e) {
+            throw DataError(QStringLiteral("The row could not be deleted from the table %1: %2")
+                                .arg(m_table, e.message()));
+        }
+        return;
+    }
     QSqlQuery q(m_connection->database());
     q.prepare(
-        QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(schema::quoted(m_table), m_keyColumn));
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+            .arg(m_connection->quote(m_table), m_keyColumn));
     q.addBindValue(key);
     if (!q.exec())
         throw DataError(QStringLiteral("The row could not be deleted from the table %1: %2")
-                            .arg(m_table, sqlErrorText(q)));
+                            .arg(m_table, failure(m_connection, q)));
 }
 
 } // namespace corvane

@@ -48,10 +48,15 @@ public:
     {
         m_fetch.reset();
         m_fetchOne.reset();
+        m_writes.clear();
     }
 
 private:
     QVariant bindable(int field, const QVariant& v) const;
+    // On a server, a write goes through libpq with its statement kept prepared (one round trip a
+    // save, where Qt's driver takes three): `changed` gets the rows it changed; the first value
+    // of the first row returned, or an invalid QVariant.
+    QVariant writeOnServer(const QString& sql, const QVariantList& binds, qint64* changed) const;
 
     Connection* m_connection = nullptr;
     QString m_table;
@@ -60,6 +65,7 @@ private:
     QString m_selectList;
     mutable std::shared_ptr<RawStatement> m_fetch;    // a batch of keys
     mutable std::shared_ptr<RawStatement> m_fetchOne; // one key: a row reached by a jump
+    mutable QHash<QString, std::shared_ptr<RawStatement>> m_writes; // on a server, by their SQL
 };
 
 } // namespace corvane

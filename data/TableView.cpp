@@ -48,24 +48,27 @@ QVector<qint64> TableView::loadKeys()
     ++m_restSerial;
     QStringList order;
     for (const QString& c : std::as_const(m_orderColumns))
-        order.append(schema::quoted(c));
+        order.append(connection()->sortTerm(m_access.table(), c));
     order.append(m_access.keyColumn());
     m_keysSql = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                    .arg(m_access.keyColumn(), schema::quoted(m_access.table()),
+                    .arg(m_access.keyColumn(), connection()->quote(m_access.table()),
                          order.join(QLatin1String(", ")));
     try {
         // A long table's first keys are read at once and the whole list on a thread of its own,
         // through a connection of its own: a window shows the first rows without waiting.
-        sqlite3* db = connection()->handle();
-        const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
-        if (!file || !*file) return connection()->readKeys(m_keysSql);
+        const bool server = connection()->isServer();
+        sqlite3* db = server ? nullptr : connection()->handle();
+        const QString source = server ? connection()->serverKeywords()
+                                      : QString::fromUtf8(db ? sqlite3_db_filename(db, "main")
+                                                             : nullptr);
+        if (source.isEmpty()) return connection()->readKeys(m_keysSql);
         QVector<qint64> first =
             connection()->readKeys(m_keysSql + QStringLiteral(" LIMIT %1").arg(kFirstKeys + 1));
         if (first.size() <= kFirstKeys) return first;
         m_keysPending = true;
         const int serial = m_restSerial;
         m_rest = std::make_unique<BackgroundKeys>(
-            QString::fromUtf8(file), m_keysSql, [this, serial] {
+            source, m_keysSql, [this, serial] {
                 // On the reading thread: the view takes the keys on its own thread when it is
                 // free, unless it has taken them or started another reading meanwhile.
                 QMetaObject::invokeMethod(
@@ -79,7 +82,7 @@ QVector<qint64> TableView::loadKeys()
                         }
                     },
                     Qt::QueuedConnection);
-            });
+            }, server);
         return first;
     } catch (const LockedError& e) {
         throw LockedError(QStringLiteral("%1: Reading the table %2 failed: %3")
@@ -156,20 +159,24 @@ qint64 TableView::nearestKey(const QStringList& columns, const QVariantList& val
     try {
         if (!stmt) {
             // The row found is read with its key: a search needs it at once.
-            QStringList cols;
-            for (int i = 0; i < n; ++i)
-                cols.append(schema::quoted(columns[i]));
+            QStringList cols, marks;
+            for (int i = 0; i < n; ++i) {
+                cols.append(connection()->sortTerm(m_access.table(), columns[i]));
+                marks.append(cols.last().startsWith(QLatin1String("lower("))
+                                 ? QStringLiteral("lower(?)")
+                                 : QStringLiteral("?"));
+            }
             QString lhs = cols.join(QLatin1String(", "));
-            QString rhs = QStringList(n, QStringLiteral("?")).join(QLatin1String(", "));
+            QString rhs = marks.join(QLatin1String(", "));
             if (n > 1) {
                 lhs = QLatin1Char('(') + lhs + QLatin1Char(')');
                 rhs = QLatin1Char('(') + rhs + QLatin1Char(')');
             }
             stmt = std::make_shared<RawStatement>(
-                connection()->handle(),
+                *connection(),
                 QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 >= %5 ORDER BY %6, %1 LIMIT 1")
                     .arg(m_access.keyColumn(), m_access.selectList(),
-                         schema::quoted(m_access.table()), lhs, rhs,
+                         connection()->quote(m_access.table()), lhs, rhs,
                          cols.join(QLatin1String(", "))));
         }
         RawStatement& q = *stmt;

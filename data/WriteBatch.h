@@ -6,23 +6,32 @@ namespace corvane {
 
 class Connection;
 
-// Many row saves written to the file as one: every save of a long walk would otherwise wait for
-// the disk on its own (a print of 700 tools took 17 seconds). What was saved stays saved also
-// when the walk stops on an error, as if each save had been written at once. Without a
-// transaction of its own (one is open already), the saves are written one by one.
+// Many row saves written to the database as one transaction: every save of a long walk would
+// otherwise wait for the disk on its own (a print of 700 tools took 17 seconds), and another
+// station on the same server sees all of the walk or none of it. Without a transaction of its
+// own (one is open already), the saves are part of that one.
+//
+// When the walk stops on an error, what was saved is written all the same (KeepSaved, as if each
+// save had been written at once), or nothing of it is (WriteNothing: renumbering a list, copying
+// a list, where half the work would leave the list in a state nobody made).
 class WriteBatch
 {
 public:
-    explicit WriteBatch(Connection& connection);
-    ~WriteBatch(); // writes what was saved
+    enum class OnError { KeepSaved, WriteNothing };
+
+    explicit WriteBatch(Connection& connection, OnError onError = OnError::KeepSaved);
+    ~WriteBatch(); // writes what was saved, or with WriteNothing while an error unwinds, drops it
     WriteBatch(const WriteBatch&) = delete;
     WriteBatch& operator=(const WriteBatch&) = delete;
 
-    // Writes what was saved; throws DataError when the file refuses it.
+    // Writes what was saved; throws DataError when the database refuses it.
     void commit();
 
 private:
+    Connection& m_connection;
     QSqlDatabase m_db;
+    OnError m_onError;
+    int m_exceptions = 0;
     bool m_open = false;
 };
 

@@ -1,12 +1,16 @@
 #include "data/DataError.h"
 #include "data/FileNames.h"
+#include "data/ServerAddress.h"
 #include "dbtool/DbConnection.h"
 #include "dbtool/DbTool.h"
 #include "dbtool/MdbImport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <optional>
 
 namespace corvane::dbtool {
 
@@ -27,6 +31,19 @@ const char usageText[] =
     "                    M tools in all, and a tool library of about 150 tools; the same seed\n"
     "                    gives the same shop. A tool-list database that holds rows already,\n"
     "                    and a file that is no complete Corvane database, are refused.\n"
+    "  create SERVER --files DIR\n"
+    "                    make the tool-list tables in the (existing, empty) server database\n"
+    "                    named by the connection string SERVER, and settings.mdb and\n"
+    "                    ToolLibrary.mdb in DIR, which every station's program folder uses\n"
+    "  demo SERVER --files DIR [--lists N] [--tools M] [--seed S]\n"
+    "                    the demo shop with its tool lists on the server (which must hold none)\n"
+    "                    and settings.mdb, ToolLibrary.mdb and the pictures in DIR (files there\n"
+    "                    already are kept)\n"
+    "  copy FROM TO      copy a whole tool-list database between a file and a server, in\n"
+    "                    either direction: every tool list and tool with its counter. A file\n"
+    "                    is made new (never overwritten); a server database must hold no tool\n"
+    "                    lists, and is written in one transaction, so a failed copy leaves\n"
+    "                    nothing behind\n"
     "  check FILE...     report the tables, fields and indexes missing from or wrong in each\n"
         "                    file, checked against the database it is named after; a save that\n"
     "                    a crash left unfinished is rolled back first when the file may be\n"
@@ -46,6 +63,10 @@ const char usageText[] =
     "                    (FILE may also use DAOTable2 and DAOTable3, the report tables of the\n"
     "                    last requirements report, as requirement.qr2 does)\n"
     "  --help            show this text\n"
+    "\n"
+    "SERVER is a PostgreSQL connection string: postgresql://user@host:5432/dbname or\n"
+    "\"host=... dbname=... user=...\". It may not hold a password: give that in ~/.pgpass or a\n"
+    "pg_service.conf service. check takes a SERVER as well as a FILE.\n"
     "\n"
     "Exit status: 0 done, 1 problems found or a failure, 2 wrong usage.\n";
 
@@ -73,8 +94,58 @@ qint64 countRows(const QString& path, const QString& table)
     return db.value(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table))).toLongLong();
 }
 
-int create(const QStringList& args, QTextStream& out)
+// Takes "--files DIR" (or --files=DIR) out of the arguments.
+QString takeFilesOption(QStringList& args)
 {
+    QString dir;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--files")) {
+            if (i + 1 >= args.size()) throw UsageError{QStringLiteral("--files needs a folder")};
+            dir = args[i + 1];
+            args.remove(i, 2);
+            break;
+        }
+        if (args[i].startsWith(QLatin1String("--files="))) {
+            dir = args[i].mid(8);
+            args.remove(i);
+            break;
+        }
+    }
+    return dir;
+}
+
+int createOnServer(const QString& server, const QString& files, QTextStream& out)
+{
+    if (files.isEmpty())
+        throw UsageError{QStringLiteral("create with a server needs --files DIR for "
+                                        "settings.mdb and ToolLibrary.mdb")};
+    if (!QDir().mkpath(files))
+        throw DataError(QStringLiteral("%1: cannot create the folder")
+                            .arg(QDir::toNativeSeparators(files)));
+    for (const schema::DatabaseDef* def :
+         {&schema::settingsDatabase(), &schema::libraryDatabase()}) {
+        const QString existing = resolveFileName(files, def->fileName);
+        if (QFileInfo::exists(existing))
+            throw DataError(QStringLiteral("%1 exists already; corvane-db never overwrites a file")
+                                .arg(QDir::toNativeSeparators(existing)));
+    }
+    createServerDatabase(server);
+    createDatabaseWithContent(QDir(files).filePath(schema::settingsDatabase().fileName),
+                              schema::settingsDatabase());
+    createDatabase(QDir(files).filePath(schema::libraryDatabase().fileName),
+                   schema::libraryDatabase());
+    out << "corvane-db: made the tool-list tables on the server and "
+        << schema::settingsDatabase().fileName << " and " << schema::libraryDatabase().fileName
+        << " in " << QDir::toNativeSeparators(files) << '\n';
+    return 0;
+}
+
+int create(QStringList args, QTextStream& out)
+{
+    const QString files = takeFilesOption(args);
+    if (args.size() == 1 && isServerAddress(args[0])) return createOnServer(args[0], files, out);
+    if (!files.isEmpty())
+        throw UsageError{QStringLiteral("--files is for a tool-list database on a server")};
     if (args.size() != 1) throw UsageError{QStringLiteral("create needs one folder")};
     createDatabases(args[0]);
     out << "corvane-db: made " << schema::toolListDatabase().fileName << ", "
@@ -83,8 +154,9 @@ int create(const QStringList& args, QTextStream& out)
     return 0;
 }
 
-int demo(const QStringList& args, QTextStream& out, QTextStream& err)
+int demo(QStringList args, QTextStream& out, QTextStream& err)
 {
+    const QString files = takeFilesOption(args);
     QString dir;
     DemoOptions options;
     for (int i = 0; i < args.size(); ++i) {
@@ -116,6 +188,21 @@ int demo(const QStringList& args, QTextStream& out, QTextStream& err)
             throw UsageError{QStringLiteral("demo takes one folder")};
     }
     if (dir.isEmpty()) throw UsageError{QStringLiteral("demo needs a folder")};
+    const bool server = isServerAddress(dir);
+    if (server && files.isEmpty())
+        throw UsageError{QStringLiteral("demo with a server needs --files DIR for settings.mdb, "
+                                        "ToolLibrary.mdb and the pictures")};
+    if (!server && !files.isEmpty())
+        throw UsageError{QStringLiteral("--files is for a tool-list database on a server")};
+    // On a server, the shop is made in a folder of its own and its tool lists copied over.
+    std::optional<QTemporaryDir> scratch;
+    const QString serverAddress = dir;
+    if (server) {
+        scratch.emplace();
+        if (!scratch->isValid())
+            throw DataError(QStringLiteral("cannot make a temporary folder for the demo shop"));
+        dir = scratch->path();
+    }
 
     QElapsedTimer timer;
     timer.start();
@@ -131,7 +218,34 @@ int demo(const QStringList& args, QTextStream& out, QTextStream& err)
         throw;
     }
     err << '\n' << Qt::flush;
+    if (server) {
+        copyToolLists(QDir(dir).filePath(schema::toolListDatabase().fileName), serverAddress,
+                      [&](int percent) {
+                          err << "\rcorvane-db: copying the tool lists to the server " << percent
+                              << "%" << Qt::flush;
+                      });
+        err << '\n' << Qt::flush;
+        if (!QDir().mkpath(files))
+            throw DataError(QStringLiteral("%1: cannot create the folder")
+                                .arg(QDir::toNativeSeparators(files)));
+        const QDir from(dir);
+        for (const QString& name : from.entryList(QDir::Files)) {
+            if (name.compare(schema::toolListDatabase().fileName, Qt::CaseInsensitive) == 0)
+                continue;
+            const QString target = resolveFileName(files, name);
+            if (!QFileInfo::exists(target))
+                QFile::copy(from.filePath(name), QDir(files).filePath(name));
+        }
+    }
     const double seconds = double(timer.elapsed()) / 1000.0;
+    if (server) {
+        const QString library = resolveFileName(files, schema::libraryDatabase().fileName);
+        out << "corvane-db: the server has the demo tool lists; "
+            << QDir::toNativeSeparators(files) << ": "
+            << countRows(library, QStringLiteral("tools")) << " library tools ("
+            << QString::number(seconds, 'f', 1) << " s)\n";
+        return 0;
+    }
 
     const QString lists = resolveFileName(dir, schema::toolListDatabase().fileName);
     const QString library = resolveFileName(dir, schema::libraryDatabase().fileName);
@@ -148,6 +262,20 @@ int check(const QStringList& args, QTextStream& out)
     if (args.isEmpty()) throw UsageError{QStringLiteral("check needs a file")};
     int status = 0;
     for (const QString& file : args) {
+        if (isServerAddress(file)) {
+            const QStringList problems = checkServerDatabase(file);
+            // Named as user@host/database, never with what else the string holds.
+            QString name = QStringLiteral("server");
+            try {
+                name = ServerAddress(file).display();
+            } catch (const DataError&) {
+            }
+            if (problems.isEmpty()) out << name << ": no problems found\n";
+            for (const QString& problem : problems)
+                out << name << ": " << problem << '\n';
+            if (!problems.isEmpty()) status = 1;
+            continue;
+        }
         const QString name = QDir::toNativeSeparators(file);
         QStringList notes;
         const schema::DatabaseDef* judged = nullptr;
@@ -170,6 +298,31 @@ int check(const QStringList& args, QTextStream& out)
     return status;
 }
 
+int copy(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.size() != 2) throw UsageError{QStringLiteral("copy needs FROM and TO")};
+    QElapsedTimer timer;
+    timer.start();
+    bool shown = false;
+    QList<CopiedTable> counts;
+    try {
+        counts = copyToolLists(args[0], args[1], [&](int percent) {
+            shown = true;
+            err << "\rcorvane-db: copying " << percent << "%" << Qt::flush;
+        });
+    } catch (...) {
+        if (shown) err << '\n';
+        err << "corvane-db: nothing was written to the target\n";
+        throw;
+    }
+    err << '\n' << Qt::flush;
+    for (const CopiedTable& t : std::as_const(counts))
+        out << "corvane-db: " << t.table << ": " << t.written << " of " << t.rows << " rows\n";
+    out << "corvane-db: copied in " << QString::number(double(timer.elapsed()) / 1000.0, 'f', 1)
+        << " s\n";
+    return 0;
+}
+
 } // namespace
 
 int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err)
@@ -190,6 +343,7 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         if (command == QLatin1String("create")) return create(rest, out);
         if (command == QLatin1String("demo")) return demo(rest, out, err);
         if (command == QLatin1String("check")) return check(rest, out);
+        if (command == QLatin1String("copy")) return copy(rest, out, err);
         if (command == QLatin1String("report")) return reportCommand(rest, out, err);
         if (command == QLatin1String("import-mdb")) return mdb::runImportCommand(rest, out, err);
         throw UsageError{QStringLiteral("unknown command \"%1\"").arg(command)};

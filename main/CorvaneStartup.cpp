@@ -3,8 +3,11 @@
 #include "about/CorvaneAbout.h"
 #include "automation/AutomationServer.h"
 #include "automation/Registration.h"
+#include "data/Config.h"
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
+#include "data/FileNames.h"
+#include "data/ServerAddress.h"
 #include "main/CorvaneUnit1.h"
 #include "main/CorvaneUnit2.h"
 #include "reports/CorvaneUnit6.h"
@@ -107,7 +110,14 @@ bool Program::start(const QStringList& arguments)
 {
     if (!prepareAutomation(arguments)) return false;
     try {
-        m_dataModule = std::make_unique<TDataModule1>();
+        // A station whose tool lists are on a server opens them there at once (it has no file
+        // of its own to open first).
+        const QString configured =
+            Config(m_state.programFolder.isEmpty() ? programFolder() : m_state.programFolder)
+                .databaseFile();
+        m_dataModule = ServerAddress::isServerAddress(configured)
+                           ? std::make_unique<TDataModule1>(configured.trimmed(), nullptr)
+                           : std::make_unique<TDataModule1>();
         m_form1 = std::make_unique<TForm1>(*m_dataModule, m_state);
         createWindows();
         if (m_automation) m_automation->setMainWindow(m_form1.get());

@@ -7,6 +7,7 @@
 #include "data/CorvaneTypes.h"
 #include "data/DataError.h"
 #include "data/FileNames.h"
+#include "data/ServerAddress.h"
 #include "data/Schema.h"
 #include "main/CorvaneUnit2.h"
 #include "main/GridLayout.h"
@@ -550,8 +551,11 @@ void TForm1::FormCreate()
     m_state.reportFile = config.reportFile();
     m_state.picturePath = config.picturePath();
 
-    const QString database = resolveFileName(QString(), m_state.databaseFile);
-    if (!QFileInfo(database).isFile()) {
+    // A connection string names a database on a server; anything else a file.
+    const bool server = ServerAddress::isServerAddress(m_state.databaseFile);
+    const QString database =
+        server ? m_state.databaseFile.trimmed() : resolveFileName(QString(), m_state.databaseFile);
+    if (!server && !QFileInfo(database).isFile()) {
         ui::showMessage(this, QStringLiteral("Can't find Database ") + m_state.databaseFile);
         return;
     }

@@ -2,6 +2,8 @@
 
 #include "data/CorvaneDataModule1.h"
 #include "data/CorvaneTypes.h"
+#include "data/DataError.h"
+#include "data/WriteBatch.h"
 #include "ui/Guard.h"
 #include "ui/Placement.h"
 
@@ -115,22 +117,38 @@ void TForm2::copyToolList(const QString& newPartNumber)
         tools.next();
     }
 
-    // The new header row.
-    programs.insert();
-    for (int f = FirstProgramField; f <= LastProgramField; ++f)
-        programs.field(f).setAsString(header[f - FirstProgramField]);
-    programs.fieldByName("P_PART_NUMBER").setAsString(partNumber);
-    programs.post();
-    const QString newKey = programs.fieldByName("P_ID").asString();
+    // The copy is written as one: another station sees the whole list or none of it, and a
+    // failure leaves no half list behind (the views, which took the rows for saved, are read
+    // again).
+    try {
+        WriteBatch batch(m_dm.DAODatabase1, WriteBatch::OnError::WriteNothing);
+        // The new header row.
+        programs.insert();
+        for (int f = FirstProgramField; f <= LastProgramField; ++f)
+            programs.field(f).setAsString(header[f - FirstProgramField]);
+        programs.fieldByName("P_PART_NUMBER").setAsString(partNumber);
+        programs.post();
+        const QString newKey = programs.fieldByName("P_ID").asString();
 
-    // Back on the source; its tools are copied under the new key.
-    programs.locate(QStringLiteral("P_ID"), sourceId, 0);
-    for (const QStringList& row : std::as_const(toolRows)) {
-        tools.append();
-        for (int f = FirstToolField; f <= LastToolField; ++f)
-            tools.field(f).setAsString(row[f - FirstToolField]);
-        tools.fieldByName("S_ID").setAsString(newKey);
-        tools.post();
+        // Back on the source; its tools are copied under the new key.
+        programs.locate(QStringLiteral("P_ID"), sourceId, 0);
+        for (const QStringList& row : std::as_const(toolRows)) {
+            tools.append();
+            for (int f = FirstToolField; f <= LastToolField; ++f)
+                tools.field(f).setAsString(row[f - FirstToolField]);
+            tools.fieldByName("S_ID").setAsString(newKey);
+            tools.post();
+        }
+        batch.commit();
+    } catch (...) {
+        try {
+            programs.cancel();
+            tools.cancel();
+            programs.refresh();
+        } catch (const DataError&) {
+            // The first failure is the one reported.
+        }
+        throw;
     }
 
     // The list is read again so that the copy stands in its part-number place, then the first

@@ -6,6 +6,7 @@
 #include "data/DataError.h"
 #include "data/DatasetModel.h"
 #include "data/Schema.h"
+#include "data/ServerAddress.h"
 #include "main/CorvaneUnit1.h"
 #include "ui/DBGrid.h"
 #include "ui/FileDialog.h"
@@ -128,7 +129,7 @@ TForm3::TForm3(TDataModule1& dataModule, CorvaneTypes& state, TForm1* mainWindow
 
     // Creation.
     PageControl1->setCurrentIndex(0);
-    DatabaseFileEdit->setText(m_state.databaseFile);
+    DatabaseFileEdit->setText(ServerAddress::withoutPassword(m_state.databaseFile));
     QDir working = QDir::current();
     working.setNameFilters({QStringLiteral("*.qr2")});
     m_reportTemplates = working.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
@@ -201,6 +202,10 @@ QWidget* TForm3::buildDatabasePage()
     DatabaseFileEdit = new QLineEdit(page);
     DatabaseFileEdit->setObjectName(QStringLiteral("DatabaseFileEdit"));
     DatabaseFileEdit->setAccessibleName(QStringLiteral("Database File"));
+    DatabaseFileEdit->setToolTip(QStringLiteral(
+        "The tool-list database: a file, or a PostgreSQL server's connection string such as "
+        "postgresql://server/shop or host=server dbname=shop. A password is never kept here: "
+        "put it in ~/.pgpass."));
     databaseLabel->setBuddy(DatabaseFileEdit);
     grid->addWidget(DatabaseFileEdit, 0, 1);
     DatabaseBrowseButton = browseButton(QStringLiteral("DatabaseBrowseButton"),
@@ -375,6 +380,16 @@ void TForm3::CloseButtonClick()
         return ok;
     };
     const QString database = DatabaseFileEdit->text();
+    if (ServerAddress::isServerAddress(database)) {
+        // A connection string is kept only without a password, and only when it can be read.
+        try {
+            ServerAddress{database};
+        } catch (const DataError& e) {
+            ui::showMessage(this, e.message());
+            showAgain();
+            return;
+        }
+    }
     if (!written(config.setDatabaseFile(database.isEmpty() ? Config::DefaultDatabaseFile
                                                            : database)))
         return;

@@ -2,6 +2,7 @@
 
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
+#include "data/WriteBatch.h"
 
 namespace corvane {
 
@@ -107,7 +108,12 @@ void ToolSequence::renumberSequence()
     Dataset& t = m_dm.Table2;
     t.checkBrowseMode();
     const int place = t.bookmark();
-    numberRowsInOrder();
+    {
+        // Another station sees the renumbered list at once, not row by row.
+        WriteBatch batch(m_dm.DAODatabase1);
+        numberRowsInOrder();
+        batch.commit();
+    }
     t.refresh();
     try {
         t.gotoBookmark(place);
@@ -152,14 +158,19 @@ void ToolSequence::move(int direction)
     if (up ? c == 1 : c >= n) return;
 
     const int place = t.bookmark();
-    t.moveBy(direction);
-    t.edit();
-    t.fieldByName(kSequence).setAsFloat(c);
-    t.post();
-    t.moveBy(-direction);
-    t.edit();
-    t.fieldByName(kSequence).setAsFloat(c + direction);
-    t.post();
+    {
+        // Another station sees the two tools change places together.
+        WriteBatch batch(m_dm.DAODatabase1);
+        t.moveBy(direction);
+        t.edit();
+        t.fieldByName(kSequence).setAsFloat(c);
+        t.post();
+        t.moveBy(-direction);
+        t.edit();
+        t.fieldByName(kSequence).setAsFloat(c + direction);
+        t.post();
+        batch.commit();
+    }
     t.refresh();
     t.gotoBookmark(place);
     t.moveBy(direction);
@@ -175,6 +186,7 @@ void ToolSequence::renumberTools()
     const int n = t.recordCount();
     qint64 k = 1;
     bool skip = false;
+    WriteBatch batch(m_dm.DAODatabase1);
     t.first();
     for (int i = 1; i <= n; ++i) {
         const QString toolNumber = t.fieldByName(kToolNumber).asString();
@@ -190,6 +202,7 @@ void ToolSequence::renumberTools()
         else
             ++k;
     }
+    batch.commit();
 }
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "common/TestSupport.h"
 
 #include "data/DataError.h"
+#include "data/ServerAddress.h"
 #include "dbtool/DbTool.h"
 
 #include <QDir>
@@ -9,8 +10,17 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QCoreApplication>
+#include <QProcess>
+#include <csignal>
 #include <QTest>
 #include <atomic>
+#include <arpa/inet.h>
+#include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace corvane::test {
 
@@ -26,8 +36,13 @@ template <typename Fn> auto withDatabase(const QString& file, Fn fn)
         QString name;
         ~Remover() { QSqlDatabase::removeDatabase(name); }
     } remover{name};
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(file);
+    const bool server = ServerAddress::isServerAddress(file);
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name);
+    if (server)
+        db.setConnectOptions(ServerAddress(file).keywords());
+    else
+        db.setDatabaseName(file);
     if (!db.open()) qFatal("cannot open %s", qPrintable(file));
     auto result = fn(db);
     db.close();
@@ -37,18 +52,179 @@ template <typename Fn> auto withDatabase(const QString& file, Fn fn)
 QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    if (!q.exec()) qFatal("SQL failed: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    bool ok;
+    if (binds.isEmpty()) {
+        ok = q.exec(sql); // a server prepares no CREATE DATABASE
+    } else {
+        q.prepare(sql);
+        for (const QVariant& b : binds)
+            q.addBindValue(b);
+        ok = q.exec();
+    }
+    if (!ok) qFatal("SQL failed: %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     return q;
 }
 
 } // namespace
 
+namespace {
+
+QString findServerBinaries()
+{
+    const QString given = qEnvironmentVariable("CORVANE_PG_BINDIR");
+    if (!given.isEmpty()) return QFileInfo::exists(given + "/initdb") ? given : QString();
+    QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
+                               .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(versions.begin(), versions.end(),
+              [](const QString& a, const QString& b) { return a.toInt() > b.toInt(); });
+    for (const QString& v : versions) {
+        const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(v);
+        if (QFileInfo::exists(bin + "/initdb") && QFileInfo::exists(bin + "/pg_ctl")) return bin;
+    }
+    for (const QString& dir : qEnvironmentVariable("PATH").split(':'))
+        if (QFileInfo::exists(dir + "/initdb") && QFileInfo::exists(dir + "/pg_ctl")) return dir;
+    return QString();
+}
+
+} // namespace
+
+QString TestServer::missing()
+{
+    if (!findServerBinaries().isEmpty()) return QString();
+    return QStringLiteral("PostgreSQL's initdb and pg_ctl were not found (package postgresql, "
+                          "or CORVANE_PG_BINDIR)");
+}
+
+TestServer& TestServer::shared()
+{
+    static TestServer server;
+    return server;
+}
+
+TestServer::TestServer(bool loopback)
+    : m_dir(QDir::tempPath() + QStringLiteral("/cvpg-XXXXXX")), m_loopback(loopback)
+{
+    if (loopback) {
+        // A port the system hands out as free.
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+            m_port = ntohs(a.sin_port);
+        ::close(s);
+    }
+    m_bin = findServerBinaries();
+    if (m_bin.isEmpty()) qFatal("%s", qPrintable(missing()));
+    if (geteuid() == 0) {
+        // The server refuses to run as root: its folder goes to "nobody", who runs it.
+        const passwd* pw = getpwnam("nobody");
+        if (!pw) qFatal("no user \"nobody\" to run the test server as");
+        if (chown(QFile::encodeName(m_dir.path()).constData(), pw->pw_uid, pw->pw_gid) != 0)
+            qFatal("cannot hand the test server's folder to nobody");
+    }
+    runTool(QStringLiteral("initdb"),
+            {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-U"),
+             QStringLiteral("corvane"), QStringLiteral("--auth=trust"), QStringLiteral("-E"),
+             QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--no-sync")});
+    start();
+}
+
+TestServer::~TestServer()
+{
+    stop();
+    if (m_watchdog > 0) ::kill(pid_t(m_watchdog), SIGTERM);
+}
+
+void TestServer::runTool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    if (geteuid() == 0) {
+        const passwd* pw = getpwnam("nobody");
+        const uid_t uid = pw->pw_uid;
+        const gid_t gid = pw->pw_gid;
+        p.setChildProcessModifier([uid, gid] {
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(127);
+        });
+    }
+    p.setWorkingDirectory(m_dir.path());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(m_bin + QLatin1Char('/') + tool, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        qFatal("%s failed: %s", qPrintable(tool), p.readAll().constData());
+}
+
+void TestServer::start()
+{
+    if (m_running) return;
+    const QString data = m_dir.filePath(QStringLiteral("data"));
+    // No TCP: the socket in the server's own folder only. fsync off: a test server loses nothing
+    // it needs when the machine stops.
+    runTool(QStringLiteral("pg_ctl"),
+            {QStringLiteral("-D"), data, QStringLiteral("-l"),
+             m_dir.filePath(QStringLiteral("log")),
+             QStringLiteral("-w"), QStringLiteral("-o"),
+             QStringLiteral("-k %1 -c listen_addresses=%2 -p %3 -F -c max_connections=60")
+                 .arg(m_dir.path(), m_loopback ? QStringLiteral("127.0.0.1") : QString())
+                 .arg(m_port),
+             QStringLiteral("start")});
+    m_running = true;
+    if (m_watchdog == 0) {
+        // Stops the server and removes its folder should this program die without doing so.
+        const QString script =
+            QStringLiteral("while [ -d /proc/%1 ]; do sleep 1; done; "
+                           "[ -f '%2/postmaster.pid' ] && "
+                           "kill -QUIT $(head -1 '%2/postmaster.pid'); "
+                           "sleep 1; rm -rf '%3'")
+                .arg(QCoreApplication::applicationPid())
+                .arg(data, m_dir.path());
+        QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
+                                QString(), &m_watchdog);
+    }
+}
+
+void TestServer::stop()
+{
+    if (!m_running) return;
+    runTool(QStringLiteral("pg_ctl"),
+            {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-w"),
+             QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")});
+    m_running = false;
+}
+
+QString TestServer::connectionString(const QString& database) const
+{
+    return QStringLiteral("host=%1 port=%2 user=corvane dbname=%3")
+        .arg(m_loopback ? QStringLiteral("127.0.0.1") : m_dir.path())
+        .arg(m_port)
+        .arg(database);
+}
+
+QString TestServer::createDatabase()
+{
+    const QString name = QStringLiteral("shop%1").arg(++m_databases);
+    execSql(connectionString(QStringLiteral("postgres")),
+            QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(name));
+    return connectionString(name);
+}
+
+bool testEngineIsServer()
+{
+    return qEnvironmentVariable("CORVANE_TEST_ENGINE") == QLatin1String("postgresql");
+}
+
 TempShop::TempShop()
 {
     dbtool::createDatabases(m_dir.path());
+    if (testEngineIsServer()) {
+        // The tool lists on the server; the file beside the others goes, so nothing reads it by
+        // mistake.
+        m_server = TestServer::shared().createDatabase();
+        dbtool::createServerDatabase(m_server);
+        QFile::remove(file(QStringLiteral("corvane2000.mdb")));
+    }
 }
 
 qint64 TempShop::addProgram(const QString& partNumber, const QString& operation,
@@ -57,10 +233,12 @@ qint64 TempShop::addProgram(const QString& partNumber, const QString& operation,
     return withDatabase(toolList(), [&](QSqlDatabase& db) {
         QSqlQuery q = run(db,
                           QStringLiteral("INSERT INTO Programs (P_PART_NUMBER, P_OPERATION, "
-                                         "P_ASSY_NUMBER) VALUES (?, ?, ?)"),
+                                         "P_ASSY_NUMBER) VALUES (?, ?, ?)") +
+                              (onServer() ? QStringLiteral(" RETURNING P_ID") : QString()),
                           {partNumber.isNull() ? QVariant() : QVariant(partNumber),
                            operation.isEmpty() ? QVariant() : QVariant(operation),
                            assembly.isEmpty() ? QVariant() : QVariant(assembly)});
+        if (onServer()) return q.next() ? q.value(0).toLongLong() : qint64(-1);
         return q.lastInsertId().toLongLong();
     });
 }

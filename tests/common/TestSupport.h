@@ -7,14 +7,63 @@
 
 namespace corvane::test {
 
-// A temporary folder with the three empty databases made by the database tool.
+// A private PostgreSQL server for the tests: made with initdb in a temporary folder and listening
+// only on a Unix socket there (no TCP port), run as the unprivileged user "nobody" when the tests
+// run as root. It is stopped when the object goes, and by a watchdog when the test program dies
+// without that. The binaries are looked for in CORVANE_PG_BINDIR, then the newest
+// /usr/lib/postgresql/*/bin, then PATH.
+class TestServer
+{
+public:
+    // Why no server can be started here (the binaries are missing); empty when one can.
+    static QString missing();
+    // The one server of the test program, started when first asked for.
+    static TestServer& shared();
+
+    // Starts the server; fails the program when it cannot. With `loopback`, it listens on a free
+    // TCP port of 127.0.0.1 instead of the socket (the benchmark measures over the network).
+    explicit TestServer(bool loopback = false);
+    ~TestServer(); // stops it
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    void start();
+    void stop(); // fast shutdown: sessions are ended
+    bool isRunning() const { return m_running; }
+
+    // A new empty database; returns its connection string (keyword form).
+    QString createDatabase();
+    QString connectionString(const QString& database) const;
+
+private:
+    void runTool(const QString& tool, const QStringList& args);
+    QTemporaryDir m_dir;
+    QString m_bin;
+    bool m_loopback = false;
+    int m_port = 5432;
+    bool m_running = false;
+    int m_databases = 0;
+    qint64 m_watchdog = 0;
+};
+
+// Whether the tests of the data layer run against a server (CORVANE_TEST_ENGINE=postgresql, as
+// the second registration of those test programs sets it) rather than SQLite files.
+bool testEngineIsServer();
+
+// A temporary folder with the three empty databases made by the database tool. With the server
+// engine, the tool lists are a new database on the shared test server instead of a file, and
+// toolList() is its connection string.
 class TempShop
 {
 public:
     TempShop();
     QString dir() const { return m_dir.path(); }
     QString file(const QString& name) const { return m_dir.filePath(name); }
-    QString toolList() const { return file(QStringLiteral("corvane2000.mdb")); }
+    QString toolList() const
+    {
+        return m_server.isEmpty() ? file(QStringLiteral("corvane2000.mdb")) : m_server;
+    }
+    bool onServer() const { return !m_server.isEmpty(); }
     QString settings() const { return file(QStringLiteral("settings.mdb")); }
     QString library() const { return file(QStringLiteral("ToolLibrary.mdb")); }
 
@@ -28,9 +77,11 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_server;
 };
 
-// Runs one statement on a database file through a connection of its own; fails the test on error.
+// Runs one statement on a database file (or a server database named by a connection string)
+// through a connection of its own; fails the test on error.
 void execSql(const QString& file, const QString& sql, const QVariantList& binds = {});
 // The first column of the first row of a query, or an invalid QVariant.
 QVariant queryValue(const QString& file, const QString& sql, const QVariantList& binds = {});
@@ -47,6 +98,28 @@ QString testDataFile(const QString& name);
 QString missingTestData(const QString& name);
 
 } // namespace corvane::test
+
+// Skips a test that needs a PostgreSQL server when its binaries are not installed.
+#define CORVANE_REQUIRE_SERVER()                                                                   \
+    do {                                                                                           \
+        const QString missing_ = corvane::test::TestServer::missing();                             \
+        if (!missing_.isEmpty()) QSKIP(qPrintable(missing_));                                      \
+    } while (false)
+
+// In initTestCase of the data layer's tests: the run against a server is skipped as a whole when
+// no server can be started here.
+#define CORVANE_REQUIRE_SERVER_WHEN_TESTED()                                                       \
+    do {                                                                                           \
+        if (corvane::test::testEngineIsServer()) CORVANE_REQUIRE_SERVER();                         \
+    } while (false)
+
+// Skips a test of what only an SQLite file does (its header, journal, file locks) when the data
+// layer's tests run against a server.
+#define CORVANE_FILE_ENGINE_ONLY()                                                                 \
+    do {                                                                                           \
+        if (corvane::test::testEngineIsServer())                                                   \
+            QSKIP("about SQLite files only; this run uses a PostgreSQL server");                   \
+    } while (false)
 
 // Skips the test, saying where the file is expected, when a real Access file is missing.
 #define CORVANE_REQUIRE_TESTDATA(name)                                                             \

@@ -34,7 +34,7 @@ void addLongList(const TempShop& shop, int keyStep)
     execSql(shop.toolList(),
             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
                            "i < 1500) INSERT INTO Programs (P_ID, P_PART_NUMBER) "
-                           "SELECT i * %1, printf('P%04d', 1501 - i) FROM n")
+                           "SELECT i * %1, 'P' || substr(cast(10000 + 1501 - i AS text), 2) FROM n")
                 .arg(keyStep));
 }
 
@@ -80,6 +80,7 @@ class TestDataset : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { CORVANE_REQUIRE_SERVER_WHEN_TESTED(); }
     void refusesFilesThatAreNoDatabase_data();
     void refusesFilesThatAreNoDatabase();
     void readOnlyFilesNameTheirCause_data();
@@ -143,6 +144,7 @@ void TestDataset::refusesFilesThatAreNoDatabase_data()
 
 void TestDataset::refusesFilesThatAreNoDatabase()
 {
+    CORVANE_FILE_ENGINE_ONLY();
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
     QFETCH(QString, realFile);
@@ -178,6 +180,7 @@ void TestDataset::readOnlyFilesNameTheirCause_data()
 
 void TestDataset::readOnlyFilesNameTheirCause()
 {
+    CORVANE_FILE_ENGINE_ONLY();
     QFETCH(bool, wal);
     if (geteuid() == 0) QSKIP("a file cannot be made read-only for root");
     TempShop shop;
@@ -803,7 +806,7 @@ void TestDataset::switchingDatabases()
     dm.Table2.hooks.afterScroll = [&](Dataset&) { scrolled << "Table2"; };
 
     // The file already open: the views stand on their first rows as a fresh open leaves them.
-    dm.openDatabase(shop.dir() + "/./corvane2000.mdb");
+    dm.openDatabase(shop.onServer() ? shop.toolList() : shop.dir() + "/./corvane2000.mdb");
     QCOMPARE(dm.Table1.recNo(), 0);
     QCOMPARE(dm.Table2.recordCount(), 2);
     QVERIFY(scrolled.contains("Table1") && scrolled.contains("Table2"));

@@ -75,6 +75,8 @@ private slots:
     void reportTemplatesReadOnce();
     void browseButtons();
     void unableToWrite();
+    void serverConnectionStrings_data();
+    void serverConnectionStrings();
     void failedPickListCommit();
     void closeBoxSkipsTheCloseSteps();
     void newPickListRowDroppedWhenLeft();
@@ -368,6 +370,47 @@ void TestSettingsWindow::unableToWrite()
         form->CloseButton->click();
     });
     QCOMPARE(run.program->state().picturePath, QStringLiteral("/new/pictures/"));
+}
+
+// A server's connection string is kept in place of a file name, never with a password: one that
+// holds a password is refused with the message and the window comes back.
+void TestSettingsWindow::serverConnectionStrings_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("keywords") << "host=server dbname=tools user=shop" << false;
+    QTest::newRow("URI") << "postgresql://shop@server:5432/tools" << false;
+    QTest::newRow("URI with a password") << "postgresql://shop:s3cr3t@server/tools" << true;
+    QTest::newRow("keywords with a password") << "host=server dbname=tools password=s3cr3t" << true;
+}
+
+void TestSettingsWindow::serverConnectionStrings()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    ShopRun run;
+    QVERIFY(run.start());
+    TForm3* form = run.program->form3();
+    bool shownAgain = false;
+    openSettings(run, [&] {
+        form->DatabaseFileEdit->setText(typed);
+        ui::clearShownMessages();
+        form->CloseButton->click();
+        shownAgain = form->isVisible();
+        form->close();
+    });
+    QCOMPARE(shownAgain, refused);
+    if (!refused) {
+        QCOMPARE(ui::shownMessages(), QStringList());
+        QCOMPARE(iniValue(run, "DatabaseFile"), typed);
+        return;
+    }
+    QCOMPARE(ui::shownMessages().size(), 1);
+    QVERIFY2(ui::shownMessages().first().contains("holds a password") &&
+                 !ui::shownMessages().first().contains("s3cr3t"),
+             qPrintable(ui::shownMessages().first()));
+    QVERIFY(!fileBytes(run.folder() + "corvane.ini").contains("s3cr3t"));
+    QVERIFY(iniValue(run, "DatabaseFile") != typed);
 }
 
 void TestSettingsWindow::failedPickListCommit()

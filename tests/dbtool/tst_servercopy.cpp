@@ -1,0 +1,205 @@
+// corvane-db and the data layer with a PostgreSQL server: making, checking and copying tool-list
+// databases, and what a station is told about its connection string and login.
+#include "common/TestSupport.h"
+#include "data/Connection.h"
+#include "data/DataError.h"
+#include "data/ServerAddress.h"
+#include "dbtool/DbTool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+int run(const QStringList& args, QString* out, QString* err)
+{
+    QTextStream o(out), e(err);
+    const int status = dbtool::runCommandLine(args, o, e);
+    o.flush();
+    e.flush();
+    return status;
+}
+
+QString listsOf(const QString& database)
+{
+    QStringList out;
+    for (const QVariant& v : queryColumn(database, "SELECT P_ID || ':' || P_PART_NUMBER || ':' || "
+                                                   "coalesce(P_OPERATION, '') FROM Programs "
+                                                   "ORDER BY P_ID"))
+        out.append(v.toString());
+    return out.join(QLatin1Char(' '));
+}
+
+QString toolsOf(const QString& database)
+{
+    QStringList out;
+    for (const QVariant& v :
+         queryColumn(database, "SELECT S_COUNTER || ':' || S_ID || ':' || "
+                               "cast(S_NUMBER * 1000 AS integer) || ':' || coalesce(T_MEMO, '') "
+                               "FROM Tool8 ORDER BY S_COUNTER"))
+        out.append(v.toString());
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TestServerCopy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { CORVANE_REQUIRE_SERVER(); }
+    void copiesBothWaysKeepingCounters();
+    void failedCopyLeavesNothing();
+    void createAndCheckOnTheServer();
+    void passwordsAreNeverKept_data();
+    void passwordsAreNeverKept();
+    void failedLoginNamesServerAndUser();
+};
+
+void TestServerCopy::copiesBothWaysKeepingCounters()
+{
+    QTemporaryDir dir;
+    dbtool::DemoOptions options;
+    options.lists = 25;
+    dbtool::fillDemo(dir.path(), options);
+    const QString file = dir.filePath("corvane2000.mdb");
+    // A gap in the counters and a memo over several lines must come through as they are.
+    execSql(file, "DELETE FROM Programs WHERE P_ID = 3");
+    execSql(file, "UPDATE Tool8 SET T_MEMO = 'line 1\nline\t2 \\ end' WHERE S_COUNTER = 5");
+
+    const QString server = TestServer::shared().createDatabase();
+    QList<int> progress;
+    const QList<dbtool::CopiedTable> counts =
+        dbtool::copyToolLists(file, server, [&](int p) { progress.append(p); });
+    QCOMPARE(counts.first().table, QStringLiteral("Programs"));
+    QCOMPARE(counts.first().written, 24);
+    QCOMPARE(progress.last(), 100);
+    QCOMPARE(listsOf(server), listsOf(file));
+    QCOMPARE(toolsOf(server), toolsOf(file));
+
+    // New rows on the server go on after the copied counters.
+    const qint64 highest = queryValue(file, "SELECT max(P_ID) FROM Programs").toLongLong();
+    QCOMPARE(queryValue(server, "INSERT INTO Programs (P_PART_NUMBER) VALUES ('NEW') RETURNING "
+                                "P_ID")
+                 .toLongLong(),
+             highest + 1);
+
+    const QString back = dir.filePath("back.mdb");
+    dbtool::copyToolLists(server, back);
+    QCOMPARE(listsOf(back), listsOf(server));
+    QCOMPARE(toolsOf(back), toolsOf(server));
+    QVERIFY(dbtool::checkDatabase(back).isEmpty());
+    execSql(back, "INSERT INTO Programs (P_PART_NUMBER) VALUES ('NEXT')");
+    QCOMPARE(
+        queryValue(back, "SELECT P_ID FROM Programs WHERE P_PART_NUMBER = 'NEXT'").toLongLong(),
+        highest + 2);
+}
+
+void TestServerCopy::failedCopyLeavesNothing()
+{
+    TempShop shop; // files, whatever engine the run uses for the tool lists
+    QTemporaryDir dir;
+    dbtool::createDatabases(dir.path());
+    const QString file = dir.filePath("corvane2000.mdb");
+    execSql(file, "INSERT INTO Programs (P_PART_NUMBER) VALUES ('A100')");
+    // A value the server's whole-number field cannot take stops the copy at the last table.
+    execSql(file, "INSERT INTO Tool8 (S_ID, S_NUMBER) VALUES ('not a number', 1)");
+
+    const QString server = TestServer::shared().createDatabase();
+    QString out, err;
+    QCOMPARE(run({"copy", file, server}, &out, &err), 1);
+    QVERIFY2(err.contains("nothing was written"), qPrintable(err));
+    QVERIFY(
+        queryColumn(server, "SELECT relname FROM pg_class WHERE relname = 'programs'").isEmpty());
+
+    // A server database that holds tool lists already is refused, and left as it was.
+    execSql(file, "DELETE FROM Tool8");
+    QCOMPARE(run({"copy", file, server}, &out, &err), 0);
+    QCOMPARE(run({"copy", file, server}, &out, &err), 1);
+    QVERIFY2(err.contains("holds tool lists already"), qPrintable(err));
+    QCOMPARE(queryValue(server, "SELECT count(*) FROM Programs").toInt(), 1);
+
+    // An existing file is never overwritten, and no unfinished file is left.
+    const QByteArray before = fileBytes(shop.library());
+    QCOMPARE(run({"copy", server, shop.library()}, &out, &err), 1);
+    QVERIFY2(err.contains("exists already"), qPrintable(err));
+    QCOMPARE(fileBytes(shop.library()), before);
+    QVERIFY(!QFile::exists(dbtool::unfinishedName(shop.library())));
+}
+
+void TestServerCopy::createAndCheckOnTheServer()
+{
+    const QString server = TestServer::shared().createDatabase();
+    QTemporaryDir dir;
+    const QString files = dir.filePath("shared");
+    QString out, err;
+    QCOMPARE(run({"create", server, "--files", files}, &out, &err), 0);
+    QVERIFY(QFile::exists(files + "/settings.mdb") && QFile::exists(files + "/ToolLibrary.mdb"));
+    QVERIFY(!QFile::exists(files + "/corvane2000.mdb"));
+    QCOMPARE(run({"check", server}, &out, &err), 0);
+    QVERIFY2(out.contains("no problems found"), qPrintable(out));
+    // Made once only.
+    QCOMPARE(run({"create", server, "--files", dir.filePath("other")}, &out, &err), 1);
+    QVERIFY2(err.contains("holds the table Programs already"), qPrintable(err));
+    // A missing index is reported.
+    execSql(server, "DROP INDEX programs_p_part_number");
+    out.clear();
+    QCOMPARE(run({"check", server}, &out, &err), 1);
+    QVERIFY2(out.contains("table Programs: index P_PART_NUMBER is missing"), qPrintable(out));
+    // Without a folder for the other two files, create says what it needs.
+    QCOMPARE(run({"create", TestServer::shared().createDatabase()}, &out, &err), 2);
+    QVERIFY2(err.contains("--files"), qPrintable(err));
+}
+
+void TestServerCopy::passwordsAreNeverKept_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("URI") << "postgresql://shop:s3cr3t@server:5432/tools";
+    QTest::newRow("keywords") << "host=server dbname=tools user=shop password=s3cr3t";
+}
+
+void TestServerCopy::passwordsAreNeverKept()
+{
+    QFETCH(QString, address);
+    QVERIFY(ServerAddress::isServerAddress(address));
+    const QString message = errorOf([&] { ServerAddress{address}; });
+    QVERIFY2(message.contains("holds a password") && message.contains("~/.pgpass"),
+             qPrintable(message));
+    QVERIFY(!message.contains("s3cr3t"));
+    const QString shown = ServerAddress::withoutPassword(address);
+    QVERIFY2(!shown.contains("s3cr3t") && shown.contains("server") && shown.contains("tools"),
+             qPrintable(shown));
+    Connection c;
+    c.setDatabaseName(address);
+    QVERIFY(!errorOf([&] { c.connect(); }).contains("s3cr3t"));
+    QVERIFY(!c.isConnected());
+    QString out, err;
+    QCOMPARE(run({"check", address}, &out, &err), 1);
+    QVERIFY(!out.contains("s3cr3t") && !err.contains("s3cr3t"));
+}
+
+void TestServerCopy::failedLoginNamesServerAndUser()
+{
+    QString server = TestServer::shared().createDatabase();
+    Connection c;
+    c.setDatabaseName(server.replace("user=corvane", "user=nobody_here"));
+    const QString message = errorOf([&] { c.connect(); });
+    QVERIFY2(message.startsWith("Could not log in to the database server") &&
+                 message.contains("as the user nobody_here"),
+             qPrintable(message));
+    QVERIFY(!c.isConnected());
+    // Files are told apart from connection strings.
+    QVERIFY(!ServerAddress::isServerAddress("/shop/corvane2000.mdb"));
+    QVERIFY(!ServerAddress::isServerAddress("tool lists=old.mdb"));
+    QVERIFY(ServerAddress::isServerAddress("  postgres://server/tools"));
+}
+
+QTEST_GUILESS_MAIN(TestServerCopy)
+#include "tst_servercopy.moc"
