@@ -31,21 +31,8 @@ public:
         if (ident[EI_DATA] != ELFDATA2LSB && ident[EI_DATA] != ELFDATA2MSB) return false;
         m_wide = ident[EI_CLASS] == ELFCLASS64;
         m_little = ident[EI_DATA] == ELFDATA2LSB;
-        if (m_wide) {
-            Elf64_Ehdr h;
-            if (!readAt(0, &h, sizeof h)) return false;
-            m_shoff = word(h.e_shoff);
-            m_shentsize = word(h.e_shentsize);
-            m_shnum = word(h.e_shnum);
-            m_shstrndx = word(h.e_shstrndx);
-        } else {
-            Elf32_Ehdr h;
-            if (!readAt(0, &h, sizeof h)) return false;
-            m_shoff = word(h.e_shoff);
-            m_shentsize = word(h.e_shentsize);
-            m_shnum = word(h.e_shnum);
-            m_shstrndx = word(h.e_shstrndx);
-        }
+        if (!(m_wide ? readSectionTable<Elf64_Ehdr>() : readSectionTable<Elf32_Ehdr>()))
+            return false;
         const quint64 wanted = m_wide ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
         return m_shoff != 0 && m_shentsize >= wanted && m_shnum > 0 && m_shstrndx < m_shnum;
     }
@@ -61,16 +48,7 @@ public:
     bool section(quint64 index, Section& out)
     {
         const quint64 at = m_shoff + index * m_shentsize;
-        if (m_wide) {
-            Elf64_Shdr s;
-            if (!readAt(at, &s, sizeof s)) return false;
-            out = {word(s.sh_name), word(s.sh_type), word(s.sh_offset), word(s.sh_size)};
-        } else {
-            Elf32_Shdr s;
-            if (!readAt(at, &s, sizeof s)) return false;
-            out = {word(s.sh_name), word(s.sh_type), word(s.sh_offset), word(s.sh_size)};
-        }
-        return true;
+        return m_wide ? readSection<Elf64_Shdr>(at, out) : readSection<Elf32_Shdr>(at, out);
     }
 
     // The contents of a section, at most `limit` bytes of it.
@@ -87,6 +65,28 @@ public:
     quint64 namesIndex() const { return m_shstrndx; }
 
 private:
+    // Where the section table lies, from a file header of either word size.
+    template <class Header>
+    bool readSectionTable()
+    {
+        Header h;
+        if (!readAt(0, &h, sizeof h)) return false;
+        m_shoff = word(h.e_shoff);
+        m_shentsize = word(h.e_shentsize);
+        m_shnum = word(h.e_shnum);
+        m_shstrndx = word(h.e_shstrndx);
+        return true;
+    }
+
+    template <class SectionHeader>
+    bool readSection(quint64 at, Section& out)
+    {
+        SectionHeader s;
+        if (!readAt(at, &s, sizeof s)) return false;
+        out = {word(s.sh_name), word(s.sh_type), word(s.sh_offset), word(s.sh_size)};
+        return true;
+    }
+
     template<typename T>
     T word(T value) const
     {

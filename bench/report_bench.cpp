@@ -4,6 +4,7 @@
 // Corvane's report engine, beside the time raw SQL takes to read the same rows (the SQLite C API
 // reading every column of the list's tools in tool order). One line per figure, each the median
 // of several runs: `NAME ours=<ms> raw=<ms> ratio=<x>`, then the pages and the PDF's size.
+#include "bench/BenchTiming.h"
 #include "data/CorvaneDataModule1.h"
 #include "data/FileNames.h"
 #include "dbtool/DbTool.h"
@@ -11,7 +12,6 @@
 #include "reports/ReportTemplate.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -22,27 +22,9 @@
 #include <vector>
 
 using namespace corvane;
+using namespace corvane::bench;
 
 namespace {
-
-double medianMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void figure(const char* name, double ours, double raw)
-{
-    std::printf("%s ours=%.3f raw=%.3f ratio=%.2f\n", name, ours, raw, raw > 0 ? ours / raw : 0.0);
-    std::fflush(stdout);
-}
 
 } // namespace
 
@@ -125,8 +107,8 @@ int main(int argc, char* argv[])
     });
     std::printf("tools=%d raw_rows=%d report_rows=%d pages=%d pdf_kb=%lld\n", tools, rows,
                 reportRows, pages, QFileInfo(pdf).size() / 1024);
-    figure("report_read_and_layout", prepared, raw);
-    figure("report_setup_sheet_pdf", rendered, raw);
+    bench::report("report_read_and_layout", prepared, raw);
+    bench::report("report_setup_sheet_pdf", rendered, raw);
     sqlite3_finalize(read);
     sqlite3_close(db);
     return 0;

@@ -13,6 +13,7 @@
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
 #include "data/ServerAddress.h"
+#include "bench/BenchTiming.h"
 #include "dbtool/DbTool.h"
 #include "main/CorvaneStartup.h"
 #include "main/CorvaneUnit1.h"
@@ -37,66 +38,9 @@
 #include <vector>
 
 using namespace corvane;
+using namespace corvane::bench;
 
 namespace {
-
-double nowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double medianMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double start = nowMs();
-        work();
-        times.push_back(nowMs() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-std::pair<double, double> medianPairMs(int runs, const std::function<void()>& ours,
-                                       const std::function<void()>& raw)
-{
-    std::vector<double> a, b;
-    const auto timed = [](const std::function<void()>& work, std::vector<double>& into) {
-        const double start = nowMs();
-        work();
-        into.push_back(nowMs() - start);
-    };
-    for (int i = 0; i < runs; ++i) {
-        if (i % 2 == 0) {
-            timed(ours, a);
-            timed(raw, b);
-        } else {
-            timed(raw, b);
-            timed(ours, a);
-        }
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[a.size() / 2], b[b.size() / 2]};
-}
-
-void report(const char* name, double ours, double raw)
-{
-    std::printf("%s ours=%.3f raw=%.3f ratio=%.2f\n", name, ours, raw, raw > 0 ? ours / raw : 0.0);
-    std::fflush(stdout);
-}
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
 // Raw SQL through libpq: prepared statements, text parameters, every value of a row read.
 class Raw

@@ -75,14 +75,7 @@ void BackgroundKeys::run(const QString& file, const QString& sql)
     sqlite3* db = nullptr;
     if (m_server) {
         error = runOnServer(file, sql, keys);
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_keys = std::move(keys);
-            m_error = error;
-            m_isDone = true;
-        }
-        m_finished.notify_all();
-        if (!m_stop && m_done) m_done();
+        finish(std::move(keys), error);
         return;
     }
     const QByteArray path = file.toUtf8();
@@ -109,6 +102,11 @@ void BackgroundKeys::run(const QString& file, const QString& sql)
         }
     }
     sqlite3_close(db);
+    finish(std::move(keys), error);
+}
+
+void BackgroundKeys::finish(QVector<qint64> keys, const QString& error)
+{
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_keys = std::move(keys);

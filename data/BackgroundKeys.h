@@ -35,6 +35,8 @@ public:
 private:
     void run(const QString& file, const QString& sql);
     QString runOnServer(const QString& keywords, const QString& sql, QVector<qint64>& keys);
+    // Hands over what was read (or why nothing was) and tells the waiting side.
+    void finish(QVector<qint64> keys, const QString& error);
 
     std::function<void()> m_done;
     mutable std::mutex m_mutex;
