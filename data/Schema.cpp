@@ -128,6 +128,12 @@ QStringList serverStatements(const TableDef& table)
                                : quoted(c.toLower()));
         }
         if (onCounterOnly) continue; // the primary key is that index already
+        // The views order by an index's fields and then by the key, as the file's indexes hold
+        // their rows: the server's index ends with the key too, so it gives the whole order.
+        QString key;
+        for (const FieldDef& f : table.fields)
+            if (f.kind == Kind::Counter) key = quoted(f.name.toLower());
+        if (!idx.unique && !key.isEmpty() && !cols.contains(key)) cols.append(key);
         // Index names are shared by all tables of a server's schema.
         out.append(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                        .arg(idx.unique ? QStringLiteral("UNIQUE ") : QString(),

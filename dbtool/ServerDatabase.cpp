@@ -477,7 +477,18 @@ public:
                         .arg(schema::quoted(f.name.toLower()), schema::quoted(t.name.toLower())),
                     {schema::quoted(t.name.toLower()), f.name.toLower()});
     }
-    void commit() override { m_link.run(QStringLiteral("COMMIT")); }
+    void commit() override
+    {
+        m_link.run(QStringLiteral("COMMIT"));
+        // The planner's statistics of the filled tables now, not when the server's own cleaner
+        // next passes: without them it sorts a whole table to show the first rows of a view.
+        // What is written stays written if this fails.
+        try {
+            for (const schema::TableDef& t : lists().tables)
+                m_link.run(QStringLiteral("ANALYZE %1").arg(schema::quoted(t.name.toLower())));
+        } catch (const DataError&) {
+        }
+    }
 
 private:
     void flush()

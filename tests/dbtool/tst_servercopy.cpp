@@ -84,6 +84,20 @@ void TestServerCopy::copiesBothWaysKeepingCounters()
     QCOMPARE(listsOf(server), listsOf(file));
     QCOMPARE(toolsOf(server), toolsOf(file));
 
+    // The server shows a view's first rows straight from an index: the part-number index ends
+    // with the key, as the views order, and the planner has the copied tables' statistics.
+    QVERIFY2(queryValue(server, "SELECT indexdef FROM pg_indexes WHERE indexname = "
+                                "'programs_p_part_number'")
+                 .toString()
+                 .endsWith(QStringLiteral("(lower((p_part_number)::text), p_id)")),
+             qPrintable(queryValue(server, "SELECT indexdef FROM pg_indexes WHERE indexname = "
+                                           "'programs_p_part_number'")
+                            .toString()));
+    QCOMPARE(queryValue(server, "SELECT count(*) FROM pg_stat_user_tables WHERE relname IN "
+                                "('programs', 'tool8') AND last_analyze IS NOT NULL")
+                 .toInt(),
+             2);
+
     // New rows on the server go on after the copied counters.
     const qint64 highest = queryValue(file, "SELECT max(P_ID) FROM Programs").toLongLong();
     QCOMPARE(queryValue(server, "INSERT INTO Programs (P_PART_NUMBER) VALUES ('NEW') RETURNING "
