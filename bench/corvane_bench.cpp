@@ -11,6 +11,7 @@
 // waits for the disk, so it suits the reads, not the saves).
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
+#include "bench/BenchProgram.h"
 #include "bench/BenchTiming.h"
 #include "dbtool/DbTool.h"
 #include "main/CorvaneStartup.h"
@@ -121,21 +122,6 @@ void saveFigures(const QString& cache)
 }
 
 } // namespace
-
-// The program started in `dir` as a user starts it: all windows made, the main window shown and
-// painted.
-std::unique_ptr<Program> startProgram(const QString& dir)
-{
-    QDir::setCurrent(dir);
-    Program::Options options;
-    options.programFolder = dir + QLatin1Char('/');
-    auto program = std::make_unique<Program>(options);
-    if (!program->start({}))
-        throw DataError(QStringLiteral("Corvane did not start in %1").arg(dir));
-    program->mainWindow()->show();
-    QApplication::processEvents();
-    return program;
-}
 
 // A list of 50 tools for the move and renumber figures; its P_ID.
 qint64 addFiftyToolList(const QString& file)

@@ -13,6 +13,7 @@
 #include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
 #include "data/ServerAddress.h"
+#include "bench/BenchProgram.h"
 #include "bench/BenchTiming.h"
 #include "dbtool/DbTool.h"
 #include "main/CorvaneStartup.h"
@@ -101,19 +102,6 @@ public:
 private:
     PGconn* m_conn = nullptr;
 };
-
-std::unique_ptr<Program> startProgram(const QString& dir)
-{
-    QDir::setCurrent(dir);
-    Program::Options options;
-    options.programFolder = dir + QLatin1Char('/');
-    auto program = std::make_unique<Program>(options);
-    if (!program->start({}))
-        throw DataError(QStringLiteral("Corvane did not start in %1").arg(dir));
-    program->mainWindow()->show();
-    QApplication::processEvents();
-    return program;
-}
 
 // A station's program folder: the settings and library files of `from`, corvane.ini naming the
 // server database.
