@@ -19,7 +19,9 @@ using namespace corvane::test;
 
 namespace {
 
-// Another program's connection holding the whole file (BEGIN EXCLUSIVE) while it lives.
+// Another program's connection holding the whole file (BEGIN EXCLUSIVE) while it lives. Like
+// the program's own connections it waits for a reader that is still at work (a long table's keys
+// are read on a thread of their own after the view opens).
 class ExclusiveLock
 {
 public:
@@ -27,6 +29,7 @@ public:
     {
         if (sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
                 SQLITE_OK ||
+            sqlite3_busy_timeout(m_db, 20000) != SQLITE_OK ||
             sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
             qFatal("cannot lock %s", qPrintable(file));
     }
