@@ -1,6 +1,7 @@
 // The main window's Print, Preview and Edit Report over the report component, driven as a user
 // would on a temporary shop: the file names they pick, the preview window and the designer.
 
+#include "TemplateFiles.h"
 #include "PdfText.h"
 #include "main/MainFixture.h"
 #include "reports/ReportComponent.h"
@@ -19,15 +20,6 @@ using namespace corvane;
 using namespace corvane::test;
 
 namespace {
-
-const QString templatesDir = QStringLiteral(CORVANE_TEMPLATES_DIR);
-
-void copyTemplate(const QString& name, const QString& to)
-{
-    QFile::remove(to);
-    QVERIFY(QFile::copy(templatesDir + QLatin1Char('/') + name, to));
-    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

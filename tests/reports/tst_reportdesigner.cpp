@@ -2,6 +2,7 @@
 // field list onto bands, elements moved with the keyboard and the mouse, undo and redo, the file
 // commands and their questions, and the saved template printed where the canvas showed it.
 
+#include "TemplateFiles.h"
 #include "PdfText.h"
 #include "main/MainFixture.h"
 #include "reports/ReportComponent.h"
@@ -27,15 +28,6 @@ using namespace corvane::report;
 using namespace corvane::test;
 
 namespace {
-
-const QString templatesDir = QStringLiteral(CORVANE_TEMPLATES_DIR);
-
-void copyTemplate(const QString& name, const QString& to)
-{
-    QFile::remove(to);
-    QVERIFY(QFile::copy(templatesDir + QLatin1Char('/') + name, to));
-    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
-}
 
 ReportTemplate loaded(const QString& path)
 {
