@@ -1,8 +1,7 @@
 #include "automation/AutomationServer.h"
 
-#include "automation/Corvane_TLB.h"
-#include "automation/Corvanex.h"
-#include "main/CorvaneUnit1.h"
+#include "automation/AutomationInterface.h"
+#include "automation/AutomationObject.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
@@ -47,8 +46,9 @@ public:
 
     QString introspect(const QString& path) const override
     {
-        if (path == Corvane_TLB::FactoryPath) return Corvane_TLB::factoryXml();
-        if (objectAt(path)) return Corvane_TLB::icorvanexXml() + Corvane_TLB::unknownXml();
+        if (path == AutomationInterface::FactoryPath) return AutomationInterface::factoryXml();
+        if (objectAt(path))
+            return AutomationInterface::icorvanexXml() + AutomationInterface::unknownXml();
         return QString();
     }
 
@@ -61,9 +61,9 @@ public:
     }
 
 private:
-    std::shared_ptr<Tcorvanex> objectAt(const QString& path) const
+    std::shared_ptr<AutomationObject> objectAt(const QString& path) const
     {
-        const QString prefix = Corvane_TLB::FactoryPath + QLatin1Char('/');
+        const QString prefix = AutomationInterface::FactoryPath + QLatin1Char('/');
         if (!path.startsWith(prefix)) return nullptr;
         bool ok = false;
         const int number = path.mid(prefix.size()).toInt(&ok);
@@ -78,14 +78,14 @@ private:
         if (introspection && member != QLatin1String("Introspect"))
             return message.createErrorReply(QDBusError::UnknownMethod, member);
 
-        if (message.path() == Corvane_TLB::FactoryPath) {
+        if (message.path() == AutomationInterface::FactoryPath) {
             if (introspection) {
-                QString body = IntrospectableXml + Corvane_TLB::factoryXml();
+                QString body = IntrospectableXml + AutomationInterface::factoryXml();
                 for (const auto& [number, object] : m_server.m_objects)
                     body += QStringLiteral("  <node name=\"%1\"/>\n").arg(number);
                 return message.createReply(document(body));
             }
-            if (inInterface(message, Corvane_TLB::FactoryInterface) &&
+            if (inInterface(message, AutomationInterface::FactoryInterface) &&
                 member == QLatin1String("CreateInstance")) {
                 if (!message.signature().isEmpty()) return wrongArguments(message, QString());
                 return message.createReply(
@@ -94,17 +94,18 @@ private:
             return unknown(message);
         }
 
-        const std::shared_ptr<Tcorvanex> object = objectAt(message.path());
+        const std::shared_ptr<AutomationObject> object = objectAt(message.path());
         if (!object)
             return message.createErrorReply(
                 QDBusError::UnknownObject,
                 QStringLiteral("There is no object at %1; it may have been released.")
                     .arg(message.path()));
         if (introspection)
-            return message.createReply(document(IntrospectableXml + Corvane_TLB::icorvanexXml() +
-                                                Corvane_TLB::unknownXml()));
+            return message.createReply(document(IntrospectableXml +
+                                                AutomationInterface::icorvanexXml() +
+                                                AutomationInterface::unknownXml()));
 
-        if (message.interface() == Corvane_TLB::UnknownInterface ||
+        if (message.interface() == AutomationInterface::UnknownInterface ||
             (message.interface().isEmpty() && member == QLatin1String("Release"))) {
             if (member != QLatin1String("Release")) return unknown(message);
             if (!message.signature().isEmpty()) return wrongArguments(message, QString());
@@ -117,9 +118,10 @@ private:
             return message.createReply();
         }
 
-        const Corvane_TLB::Member* m = inInterface(message, Corvane_TLB::InterfaceName)
-                                           ? Corvane_TLB::findMember(member)
-                                           : nullptr;
+        const AutomationInterface::Member* m =
+            inInterface(message, AutomationInterface::InterfaceName)
+                ? AutomationInterface::findMember(member)
+                : nullptr;
         if (!m) return unknown(message);
         if (message.signature() != m->inSignature())
             return wrongArguments(message, m->inSignature().toString());
@@ -158,11 +160,6 @@ AutomationServer::~AutomationServer()
     stop();
 }
 
-TForm1* AutomationServer::mainWindow() const
-{
-    return m_mainWindow.data();
-}
-
 bool AutomationServer::start(const QDBusConnection& bus)
 {
     stop();
@@ -171,7 +168,7 @@ bool AutomationServer::start(const QDBusConnection& bus)
     // The objects are there before the name, so that the call which started the program finds
     // them.
     m_service = std::make_unique<ServiceObject>(*this);
-    if (!m_bus.registerVirtualObject(Corvane_TLB::FactoryPath, m_service.get(),
+    if (!m_bus.registerVirtualObject(AutomationInterface::FactoryPath, m_service.get(),
                                      QDBusConnection::SubPath)) {
         m_service.reset();
         return false;
@@ -183,7 +180,7 @@ bool AutomationServer::start(const QDBusConnection& bus)
             &AutomationServer::releaseOwner);
 
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
-        m_bus.interface()->registerService(Corvane_TLB::ServiceName,
+        m_bus.interface()->registerService(AutomationInterface::ServiceName,
                                            QDBusConnectionInterface::DontQueueService,
                                            QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
@@ -196,10 +193,10 @@ bool AutomationServer::start(const QDBusConnection& bus)
 
 void AutomationServer::stop()
 {
-    if (m_serving) m_bus.interface()->unregisterService(Corvane_TLB::ServiceName);
+    if (m_serving) m_bus.interface()->unregisterService(AutomationInterface::ServiceName);
     m_serving = false;
     if (m_service)
-        m_bus.unregisterObject(Corvane_TLB::FactoryPath, QDBusConnection::UnregisterTree);
+        m_bus.unregisterObject(AutomationInterface::FactoryPath, QDBusConnection::UnregisterTree);
     m_service.reset();
     delete m_watcher;
     m_watcher = nullptr;
@@ -209,7 +206,7 @@ void AutomationServer::stop()
 QString AutomationServer::createObject(const QString& owner)
 {
     const int number = m_nextNumber++;
-    auto object = std::make_shared<Tcorvanex>(*this, number, owner);
+    auto object = std::make_shared<AutomationObject>(*this, number, owner);
     bool watched = false;
     for (const auto& [n, o] : m_objects)
         if (o->owner() == owner) watched = true;
@@ -223,7 +220,7 @@ QString AutomationServer::createObject(const QString& owner)
     return object->path();
 }
 
-std::shared_ptr<Tcorvanex> AutomationServer::object(int number) const
+std::shared_ptr<AutomationObject> AutomationServer::object(int number) const
 {
     const auto it = m_objects.find(number);
     return it == m_objects.end() ? nullptr : it->second;

@@ -2,21 +2,17 @@
 
 #include <QDBusConnection>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <map>
 #include <memory>
 
 class QDBusServiceWatcher;
 
-namespace corvane {
-class TForm1;
-}
-
 namespace corvane::automation {
 
 class ServiceObject;
-class Tcorvanex;
+class AutomationHost;
+class AutomationObject;
 
 // The automation server on the session bus, which is the user's own: service
 // "Corvane.corvanex", a factory at /Corvane/corvanex whose CreateInstance makes a new object
@@ -39,9 +35,10 @@ public:
     bool start(const QDBusConnection& bus = QDBusConnection::sessionBus());
     bool isServing() const { return m_serving; }
 
-    // The main window whose Delete Tool List DeleteProgram runs; none while the program starts.
-    void setMainWindow(TForm1* window) { m_mainWindow = window; }
-    TForm1* mainWindow() const;
+    // The program whose Delete Tool List DeleteProgram runs (its main window); none while the
+    // program starts. The host outlives the server or is taken back first.
+    void setHost(AutomationHost* host) { m_host = host; }
+    AutomationHost* host() const { return m_host; }
 
     // The objects alive now.
     int objectCount() const { return int(m_objects.size()); }
@@ -53,7 +50,7 @@ private:
     friend class ServiceObject;
 
     QString createObject(const QString& owner);
-    std::shared_ptr<Tcorvanex> object(int number) const;
+    std::shared_ptr<AutomationObject> object(int number) const;
     // Gives up one object, or every object of a client that left the bus.
     void release(int number);
     void releaseOwner(const QString& owner);
@@ -65,8 +62,8 @@ private:
     QDBusConnection m_bus{QString()};
     std::unique_ptr<ServiceObject> m_service;
     QDBusServiceWatcher* m_watcher = nullptr;
-    QPointer<TForm1> m_mainWindow;
-    std::map<int, std::shared_ptr<Tcorvanex>> m_objects;
+    AutomationHost* m_host = nullptr;
+    std::map<int, std::shared_ptr<AutomationObject>> m_objects;
     int m_nextNumber = 1;
     int m_runningCalls = 0;
     bool m_serving = false;

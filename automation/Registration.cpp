@@ -1,6 +1,6 @@
 #include "automation/Registration.h"
 
-#include "automation/Corvane_TLB.h"
+#include "automation/AutomationInterface.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,14 +73,14 @@ Registration::Registration(const QString& dataFolder) : m_dataFolder(dataFolder)
 
 QString Registration::serviceFile() const
 {
-    return m_dataFolder + QStringLiteral("/dbus-1/services/") + Corvane_TLB::ServiceName +
+    return m_dataFolder + QStringLiteral("/dbus-1/services/") + AutomationInterface::ServiceName +
            QStringLiteral(".service");
 }
 
 QString Registration::interfaceFile() const
 {
-    return m_dataFolder + QStringLiteral("/dbus-1/interfaces/") + Corvane_TLB::InterfaceName +
-           QStringLiteral(".xml");
+    return m_dataFolder + QStringLiteral("/dbus-1/interfaces/") +
+           AutomationInterface::InterfaceName + QStringLiteral(".xml");
 }
 
 QString Registration::serviceText(const QString& program, const QString& workingFolder)
@@ -99,7 +99,8 @@ QString Registration::serviceText(const QString& program, const QString& working
                           "[D-BUS Service]\n"
                           "Name=%3\n"
                           "Exec=%4\n")
-        .arg(Corvane_TLB::LibraryName, Corvane_TLB::CLASS_corvanex, Corvane_TLB::ServiceName, exec);
+        .arg(AutomationInterface::LibraryName, AutomationInterface::CLASS_corvanex,
+             AutomationInterface::ServiceName, exec);
 }
 
 bool Registration::install(const QString& program, const QString& workingFolder, QString* error)
@@ -112,7 +113,7 @@ bool Registration::install(const QString& program, const QString& workingFolder,
         if (error) *error = QStringLiteral("The program's path holds a line break.");
         return false;
     }
-    return writeFile(interfaceFile(), Corvane_TLB::typeLibraryXml(), error) &&
+    return writeFile(interfaceFile(), AutomationInterface::typeLibraryXml(), error) &&
            writeFile(serviceFile(), serviceText(program, workingFolder), error);
 }
 

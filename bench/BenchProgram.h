@@ -3,8 +3,8 @@
 // Starting the whole program for the benchmarks' start-up and window figures.
 
 #include "data/DataError.h"
-#include "main/CorvaneStartup.h"
-#include "main/CorvaneUnit1.h"
+#include "main/MainWindow.h"
+#include "main/Program.h"
 
 #include <QApplication>
 #include <QDir>

@@ -9,19 +9,19 @@
 // platform unless another is chosen. --only measures the figures named (memory is one); --cpu
 // times with the processor time of the main thread instead of the wall clock (it leaves out
 // waits for the disk, so it suits the reads, not the saves).
-#include "data/CorvaneDataModule1.h"
-#include "data/DataError.h"
 #include "bench/BenchProgram.h"
 #include "bench/BenchTiming.h"
+#include "data/DataError.h"
+#include "data/ShopData.h"
 #include "dbtool/DbTool.h"
-#include "main/CorvaneStartup.h"
-#include "main/CorvaneUnit1.h"
+#include "main/MainWindow.h"
+#include "main/Program.h"
 #include "tools/ToolSequence.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <algorithm>
@@ -71,7 +71,7 @@ private:
 };
 
 // Reads what a grid shows of the current tool list: every tool row, every field.
-int readTools(TDataModule1& dm)
+int readTools(ShopData& dm)
 {
     Dataset& t = dm.Table2;
     const int n = t.recordCount();
@@ -94,7 +94,7 @@ void saveFigures(const QString& cache)
         dbtool::fillDemo(dir, options);
     }
     int n = 0;
-    TDataModule1 dm(file, nullptr);
+    ShopData dm(file, nullptr);
     const qint64 counter = dm.Table2.fieldByName(QStringLiteral("S_COUNTER")).asInteger();
     const double ours = medianMs(51, [&] {
         dm.Table2.edit();
@@ -149,8 +149,7 @@ qint64 addFiftyToolList(const QString& file)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int lists = 100000;
     qint64 tools = 2000000;
@@ -250,16 +249,15 @@ int main(int argc, char* argv[])
             const QByteArray p = probe.toUtf8();
             sqlite3_bind_text(nearest, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
             qint64 id = -1;
-            if (sqlite3_step(nearest) == SQLITE_ROW)
-                id = sqlite3_column_int64(nearest, 0);
+            if (sqlite3_step(nearest) == SQLITE_ROW) id = sqlite3_column_int64(nearest, 0);
             sqlite3_reset(nearest);
             rawList(id);
         };
 
         // Opening Table1 and Table2.
         if (wanted("open")) {
-            const auto [ours, raw] =
-                medianPairMs(11, [&] { TDataModule1 dm(shopFile, nullptr); }, rawOpen);
+            const auto [ours, raw] = medianPairMs(
+                11, [&] { ShopData dm(shopFile, nullptr); }, rawOpen);
             report("open", ours, raw);
         }
 
@@ -286,8 +284,8 @@ int main(int argc, char* argv[])
         for (int i = 0; i < runs + paintedRuns; ++i) {
             sqlite3_bind_int64(partNumber, 1, ordered[size_t(rng.bounded(count))]);
             if (sqlite3_step(partNumber) == SQLITE_ROW)
-                probes << QString::fromUtf8(reinterpret_cast<const char*>(
-                                                sqlite3_column_text(partNumber, 0)))
+                probes << QString::fromUtf8(
+                              reinterpret_cast<const char*>(sqlite3_column_text(partNumber, 0)))
                               .left(4);
             sqlite3_reset(partNumber);
         }
@@ -296,7 +294,7 @@ int main(int argc, char* argv[])
 
         // Moving to another tool list and reading its tools.
         if (wanted("change_tool_list")) {
-            TDataModule1 dm(shopFile, nullptr);
+            ShopData dm(shopFile, nullptr);
             k = r = 0;
             const auto [ours, raw] = medianPairMs(
                 runs,
@@ -310,7 +308,7 @@ int main(int argc, char* argv[])
 
         // Find nearest, as a search keystroke does: the list found and its tools.
         if (wanted("find_nearest")) {
-            TDataModule1 dm(shopFile, nullptr);
+            ShopData dm(shopFile, nullptr);
             k = r = 0;
             const auto [ours, raw] = medianPairMs(
                 runs,
@@ -324,7 +322,7 @@ int main(int argc, char* argv[])
 
         // Locate on the part-number index.
         if (wanted("locate")) {
-            TDataModule1 dm(shopFile, nullptr);
+            ShopData dm(shopFile, nullptr);
             k = r = 0;
             const auto [ours, raw] = medianPairMs(
                 runs,
@@ -340,7 +338,7 @@ int main(int argc, char* argv[])
 
         // Row count: the view keeps it; raw SQL counts.
         if (wanted("row_count")) {
-            TDataModule1 dm(shopFile, nullptr);
+            ShopData dm(shopFile, nullptr);
             const auto [ours, raw] = medianPairMs(
                 101, [&] { (void)dm.Table1.recordCount(); }, [&] { Raw::drain(counted); });
             report("row_count", ours, raw);
@@ -348,8 +346,9 @@ int main(int argc, char* argv[])
 
         // Re-reading the list of tool lists.
         if (wanted("reread")) {
-            TDataModule1 dm(shopFile, nullptr);
-            const auto [ours, raw] = medianPairMs(11, [&] { dm.Table1.refresh(); }, rawOpen);
+            ShopData dm(shopFile, nullptr);
+            const auto [ours, raw] = medianPairMs(
+                11, [&] { dm.Table1.refresh(); }, rawOpen);
             report("reread", ours, raw);
         }
 
@@ -366,16 +365,16 @@ int main(int argc, char* argv[])
                 auto running = startProgram(dir);
                 (void)running->dataModule()->Table1.recordCount();
             };
-            const auto [shopAll, emptyAll] =
-                medianPairMs(21, [&] { complete(shopDir); }, [&] { complete(emptyDir); });
+            const auto [shopAll, emptyAll] = medianPairMs(
+                21, [&] { complete(shopDir); }, [&] { complete(emptyDir); });
             report("startup_list_complete", shopAll, emptyAll);
         }
 
         if (wanted("search_keystroke") || wanted("window_change_tool_list") ||
             wanted("move_up_50")) {
             auto running = startProgram(shopDir);
-            TForm1* form = running->mainWindow();
-            TDataModule1& pdm = *running->dataModule();
+            MainWindow* form = running->mainWindow();
+            ShopData& pdm = *running->dataModule();
             // The command itself (the grids and the caption told of the change), then the same
             // with the window painted again.
             if (wanted("search_keystroke")) {

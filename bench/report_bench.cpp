@@ -5,8 +5,8 @@
 // reading every column of the list's tools in tool order). One line per figure, each the median
 // of several runs: `NAME ours=<ms> raw=<ms> ratio=<x>`, then the pages and the PDF's size.
 #include "bench/BenchTiming.h"
-#include "data/CorvaneDataModule1.h"
 #include "data/FileNames.h"
+#include "data/ShopData.h"
 #include "dbtool/DbTool.h"
 #include "reports/ReportRenderer.h"
 #include "reports/ReportTemplate.h"
@@ -89,7 +89,7 @@ int main(int argc, char* argv[])
     });
 
     QDir::setCurrent(dir.path());
-    TDataModule1 dm(file, nullptr);
+    ShopData dm(file, nullptr);
     dm.Table1.locate(QStringLiteral("P_ID"), listId, 0);
     const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
     int pages = 0, reportRows = 0;

@@ -8,16 +8,16 @@
 // started for the run in a temporary folder with `corvane-db copy`'s code, and stopped at the end.
 // First come the figures that chose the client: 100,000 keys and a page of 50 rows through libpq
 // (ours) and through Qt's QPSQL driver (raw=).
-#include "common/TestSupport.h"
-#include "data/Config.h"
-#include "data/CorvaneDataModule1.h"
-#include "data/DataError.h"
-#include "data/ServerAddress.h"
 #include "bench/BenchProgram.h"
 #include "bench/BenchTiming.h"
+#include "common/TestSupport.h"
+#include "data/Config.h"
+#include "data/DataError.h"
+#include "data/ServerAddress.h"
+#include "data/ShopData.h"
 #include "dbtool/DbTool.h"
-#include "main/CorvaneStartup.h"
-#include "main/CorvaneUnit1.h"
+#include "main/MainWindow.h"
+#include "main/Program.h"
 #include "tools/ToolSequence.h"
 
 #include <QApplication>
@@ -273,8 +273,8 @@ int main(int argc, char* argv[])
         }
 
         auto running = startProgram(shopStation);
-        TForm1* form = running->mainWindow();
-        TDataModule1& dm = *running->dataModule();
+        MainWindow* form = running->mainWindow();
+        ShopData& dm = *running->dataModule();
         (void)dm.Table1.recordCount();
         size_t k = 0, r = 0;
         {

@@ -1,6 +1,6 @@
-#include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
 #include "data/FileNames.h"
+#include "data/ShopData.h"
 #include "data/TableView.h"
 #include "dbtool/DbTool.h"
 #include "reports/ReportRenderer.h"
@@ -59,7 +59,7 @@ QString usageProblem(const QStringList& args, Options& o)
 
 // Puts Table1 on the tool list with the part number (and operation, when given); false when
 // there is none.
-bool findToolList(TDataModule1& dm, const Options& o)
+bool findToolList(ShopData& dm, const Options& o)
 {
     Dataset& lists = dm.Table1;
     if (!lists.findNearest({o.part})) return false;
@@ -103,7 +103,7 @@ int reportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         return 1;
     }
 
-    TDataModule1 dm(database, nullptr);
+    ShopData dm(database, nullptr);
     if (!findToolList(dm, o)) {
         err << "corvane-db: no tool list with part number \"" << o.part << '"';
         if (o.operationGiven) err << " and operation \"" << o.operation << '"';

@@ -1,9 +1,9 @@
 #include "main/GridLayout.h"
 
-#include "data/CorvaneTypes.h"
 #include "data/Dataset.h"
 #include "data/DatasetModel.h"
 #include "data/FileNames.h"
+#include "data/SessionState.h"
 #include "ui/DBGrid.h"
 
 #include <QFileInfo>
@@ -19,7 +19,7 @@ const QString SettingsFile = QStringLiteral("settings.mdb");
 } // namespace
 
 GridLayout::GridLayout(ui::DBGrid& programGrid, ui::DBGrid& toolGrid, Dataset& grid1,
-                       Dataset& grid2, Dataset& picklist, const CorvaneTypes& state)
+                       Dataset& grid2, Dataset& picklist, const SessionState& state)
     : m_programGrid(programGrid), m_toolGrid(toolGrid), m_grid1(grid1), m_grid2(grid2),
       m_picklist(picklist), m_state(state)
 {
@@ -127,9 +127,8 @@ void GridLayout::fillPickLists(ui::DBGrid& grid)
     const int rows = m_picklist.displayCount();
     for (int row = 0; row < rows; ++row) {
         if (row == newRow) continue; // not stored
-        const QString field = capitals(
-            convert::toText(m_picklist.displayValue(row, fieldname),
-                            m_picklist.fieldInfo(fieldname).kind));
+        const QString field = capitals(convert::toText(m_picklist.displayValue(row, fieldname),
+                                                       m_picklist.fieldInfo(fieldname).kind));
         const QString text =
             convert::toText(m_picklist.displayValue(row, item), m_picklist.fieldInfo(item).kind);
         for (GridColumn& column : columns) {

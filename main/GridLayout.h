@@ -9,7 +9,7 @@ namespace corvane {
 
 class Dataset;
 class DatasetModel;
-struct CorvaneTypes;
+struct SessionState;
 
 namespace ui {
 class DBGrid;
@@ -30,7 +30,7 @@ class GridLayout
 public:
     // `grid1`, `grid2` and `picklist` are the views of the settings tables.
     GridLayout(ui::DBGrid& programGrid, ui::DBGrid& toolGrid, Dataset& grid1, Dataset& grid2,
-               Dataset& picklist, const CorvaneTypes& state);
+               Dataset& picklist, const SessionState& state);
 
     // Runs after each layout (the part caption).
     std::function<void()> afterLayout;
@@ -58,7 +58,7 @@ private:
     Dataset& m_grid1;
     Dataset& m_grid2;
     Dataset& m_picklist;
-    const CorvaneTypes& m_state;
+    const SessionState& m_state;
 };
 
 } // namespace corvane

@@ -1,4 +1,4 @@
-#include "main/CorvaneStartup.h"
+#include "main/Program.h"
 #include "ui/Icons.h"
 #include "ui/Style.h"
 

@@ -1,7 +1,7 @@
 #include "reports/ToolRequirements.h"
 
-#include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
+#include "data/ShopData.h"
 #include "data/WriteBatch.h"
 
 #include <QLocale>
@@ -36,7 +36,7 @@ qint64 requiredCount(qint64 parts, double life, const QString& lifeText)
 
 } // namespace
 
-void calculateRequired(TDataModule1& dm)
+void calculateRequired(ShopData& dm)
 {
     const qint64 parts = dm.Table1.fieldByName(QStringLiteral("P_NUM_PARTS")).asInteger();
     Dataset& tools = dm.Table2;

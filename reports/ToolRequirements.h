@@ -4,7 +4,7 @@
 
 namespace corvane {
 
-class TDataModule1;
+class ShopData;
 
 // How many of each tool a tool list needs: a tool wears out after its life (T_LIFE, a number of
 // parts), so a list made P_NUM_PARTS times needs P_NUM_PARTS / T_LIFE of it, cut to a whole
@@ -23,7 +23,7 @@ double lifeValue(const QString& text);
 // list has no parts to make or no tools; the tool cursor then stands on the first tool. A life
 // that is not a number stops the walk on its row with a DataError; the rows before it keep their
 // new numbers.
-void calculateRequired(TDataModule1& dataModule);
+void calculateRequired(ShopData& dataModule);
 
 } // namespace requirements
 

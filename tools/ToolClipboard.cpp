@@ -1,10 +1,10 @@
 #include "tools/ToolClipboard.h"
 
-#include "data/CorvaneDataModule1.h"
+#include "data/ShopData.h"
 
 namespace corvane {
 
-ToolClipboard::ToolClipboard(TDataModule1& dataModule, CorvaneTypes& state)
+ToolClipboard::ToolClipboard(ShopData& dataModule, SessionState& state)
     : m_dm(dataModule), m_state(state)
 {
 }

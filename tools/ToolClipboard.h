@@ -1,20 +1,20 @@
 #pragma once
 
-#include "data/CorvaneTypes.h"
+#include "data/SessionState.h"
 
 #include <QStringList>
 #include <functional>
 
 namespace corvane {
 
-class TDataModule1;
+class ShopData;
 
 // The tool clipboard: thirteen text values of one tool row, copied from the current tool row
 // and pasted as a new row of the current tool list.
 class ToolClipboard
 {
 public:
-    ToolClipboard(TDataModule1& dataModule, CorvaneTypes& state);
+    ToolClipboard(ShopData& dataModule, SessionState& state);
 
     // The fields of the thirteen slots, in slot order.
     static const QStringList& slotFields();
@@ -27,8 +27,8 @@ public:
     void deleteTool();
 
 private:
-    TDataModule1& m_dm;
-    CorvaneTypes& m_state;
+    ShopData& m_dm;
+    SessionState& m_state;
 };
 
 } // namespace corvane

@@ -1,7 +1,7 @@
 #include "tools/ToolSequence.h"
 
-#include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
+#include "data/ShopData.h"
 #include "data/WriteBatch.h"
 
 namespace corvane {
@@ -19,7 +19,7 @@ double sequenceOf(Dataset& ds)
 
 } // namespace
 
-ToolSequence::ToolSequence(TDataModule1& dataModule, CorvaneTypes& state)
+ToolSequence::ToolSequence(ShopData& dataModule, SessionState& state)
     : m_dm(dataModule), m_state(state)
 {
 }
@@ -38,24 +38,24 @@ ToolSequence::~ToolSequence()
 void ToolSequence::installHooks()
 {
     auto& hooks = m_dm.Table2.hooks;
-    hooks.beforeInsert = [this](Dataset& ds) { Table2BeforeInsert(ds); };
-    hooks.beforePost = [this](Dataset& ds) { Table2BeforePost(ds); };
-    hooks.afterPost = [this](Dataset& ds) { Table2AfterPost(ds); };
-    hooks.afterDelete = [this](Dataset& ds) { Table2AfterDelete(ds); };
-    hooks.afterScroll = [this](Dataset& ds) { Table2AfterScroll(ds); };
+    hooks.beforeInsert = [this](Dataset& ds) { beforeInsert(ds); };
+    hooks.beforePost = [this](Dataset& ds) { beforePost(ds); };
+    hooks.afterPost = [this](Dataset& ds) { afterPost(ds); };
+    hooks.afterDelete = [this](Dataset& ds) { afterDelete(ds); };
+    hooks.afterScroll = [this](Dataset& ds) { afterScroll(ds); };
     m_hooksInstalled = true;
 }
 
 // ---- hooks ----
 
-void ToolSequence::Table2BeforeInsert(Dataset&)
+void ToolSequence::beforeInsert(Dataset&)
 {
     m_state.toolRowInserted = true;
 }
 
 // A row that is not linked yet belongs to the current tool list and comes after the current
 // tool. Rows linked already (pasted, taken from the library, edited) keep their number.
-void ToolSequence::Table2BeforePost(Dataset& ds)
+void ToolSequence::beforePost(Dataset& ds)
 {
     Field link = ds.fieldByName(kLink);
     if (link.asInteger() != 0) return;
@@ -64,20 +64,20 @@ void ToolSequence::Table2BeforePost(Dataset& ds)
 }
 
 // Saving the number 0.5 asks for the whole list to be numbered 1 ... n as the rows stand.
-void ToolSequence::Table2AfterPost(Dataset& ds)
+void ToolSequence::afterPost(Dataset& ds)
 {
     if (sequenceOf(ds) == 0.5) numberRowsInOrder();
 }
 
 // After a deletion the list is numbered again and the cursor goes one row up.
-void ToolSequence::Table2AfterDelete(Dataset& ds)
+void ToolSequence::afterDelete(Dataset& ds)
 {
     if (ds.recordCount() > 0) renumberSequence();
     ds.prior();
 }
 
 // A row without a positive number does not change the place where new rows go.
-void ToolSequence::Table2AfterScroll(Dataset& ds)
+void ToolSequence::afterScroll(Dataset& ds)
 {
     const double number = sequenceOf(ds);
     if (number > 0) m_state.currentToolNumber = number;

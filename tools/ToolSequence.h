@@ -1,11 +1,11 @@
 #pragma once
 
-#include "data/CorvaneTypes.h"
+#include "data/SessionState.h"
 
 namespace corvane {
 
 class Dataset;
-class TDataModule1;
+class ShopData;
 
 // The order of the tools of the current tool list (Table2): how a new row is linked and
 // numbered, the renumbering rules, Move Up, Move Down, Renumber Tools and what follows a
@@ -14,7 +14,7 @@ class TDataModule1;
 class ToolSequence
 {
 public:
-    ToolSequence(TDataModule1& dataModule, CorvaneTypes& state);
+    ToolSequence(ShopData& dataModule, SessionState& state);
     // Takes the rules off Table2 again when they were put on it.
     ~ToolSequence();
     ToolSequence(const ToolSequence&) = delete;
@@ -24,7 +24,7 @@ public:
     // after-scroll.
     void installHooks();
 
-    // Grid2CellClick: the clicked row's S_NUMBER becomes CurrentToolNumber (0 when empty).
+    // A click on a tool row: the clicked row's S_NUMBER becomes CurrentToolNumber (0 when empty).
     void gridCellClicked();
 
     void renumberSequence(); // RenumberSequence
@@ -34,11 +34,11 @@ public:
 
 private:
     // The hooks on Table2.
-    void Table2BeforeInsert(Dataset& ds);
-    void Table2BeforePost(Dataset& ds);
-    void Table2AfterPost(Dataset& ds);
-    void Table2AfterDelete(Dataset& ds);
-    void Table2AfterScroll(Dataset& ds);
+    void beforeInsert(Dataset& ds);
+    void beforePost(Dataset& ds);
+    void afterPost(Dataset& ds);
+    void afterDelete(Dataset& ds);
+    void afterScroll(Dataset& ds);
 
     // Numbers the rows 1 ... n in the order they stand, one save per row, from the first row;
     // the cursor ends on the last row.
@@ -46,8 +46,8 @@ private:
     // Move Up (direction -1) and Move Down (+1).
     void move(int direction);
 
-    TDataModule1& m_dm;
-    CorvaneTypes& m_state;
+    ShopData& m_dm;
+    SessionState& m_state;
     bool m_hooksInstalled = false;
 };
 

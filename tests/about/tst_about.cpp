@@ -1,7 +1,7 @@
-#include "main/MainFixture.h"
 #include "about/AppearingLabel.h"
 #include "about/FileVersion.h"
 #include "about/StarField.h"
+#include "main/MainFixture.h"
 
 #include <QFile>
 #include <QFrame>
@@ -29,7 +29,10 @@ public:
         qputenv("PATH", m_oldPath);
         QDir::setCurrent(m_oldCurrent);
     }
-    void usePath(const QString& dir) { qputenv("PATH", (m_empty.path() + ':' + dir).toLocal8Bit()); }
+    void usePath(const QString& dir)
+    {
+        qputenv("PATH", (m_empty.path() + ':' + dir).toLocal8Bit());
+    }
 
 private:
     QTemporaryDir m_empty;
@@ -50,7 +53,10 @@ class TestAbout : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { QVERIFY(!QFileInfo::exists(QCoreApplication::applicationDirPath() + "/corvane")); }
+    void init()
+    {
+        QVERIFY(!QFileInfo::exists(QCoreApplication::applicationDirPath() + "/corvane"));
+    }
 
     void fileVersion_data();
     void fileVersion();
@@ -117,11 +123,14 @@ void TestAbout::versionFoundOnSearch()
     SearchScope scope;
     QTemporaryDir bin;
     QVERIFY(copyAs(QStringLiteral(CORVANE_PROBE), bin.filePath(QStringLiteral("corvane"))));
-    if (where == QLatin1String("cwd")) QDir::setCurrent(bin.path());
-    else if (where == QLatin1String("path")) scope.usePath(bin.path());
-    else QDir::setCurrent(run.shop.dir());
+    if (where == QLatin1String("cwd"))
+        QDir::setCurrent(bin.path());
+    else if (where == QLatin1String("path"))
+        scope.usePath(bin.path());
+    else
+        QDir::setCurrent(run.shop.dir());
 
-    TForm7* about = run.main().Form7;
+    AboutWindow* about = run.main().aboutWindow;
     QVERIFY(about);
     about->show();
     QTRY_VERIFY(about->AppearingLabel2->hasArrived());
@@ -138,12 +147,13 @@ void TestAbout::layout()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm7* about = run.main().Form7;
+    AboutWindow* about = run.main().aboutWindow;
     about->show();
     QCOMPARE(about->windowTitle(), QStringLiteral("About"));
     QCOMPARE(about->size(), QSize(269, 218));
     QCOMPARE(about->minimumSize(), about->maximumSize());
-    QVERIFY(!(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(
+        !(about->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(about->Starfield1->geometry(), QRect(0, 0, 269, 218));
     QCOMPARE(about->Panel1->geometry(), QRect(56, 24, 165, 85));
     QCOMPARE(about->OKButton->geometry(), QRect(96, 188, 75, 25));
@@ -172,7 +182,7 @@ void TestAbout::everyOpeningReplaysBothLabels()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm7* about = run.main().Form7;
+    AboutWindow* about = run.main().aboutWindow;
     AppearingLabel* first = about->AppearingLabel1;
     AppearingLabel* second = about->AppearingLabel2;
 
@@ -217,7 +227,7 @@ void TestAbout::closingMidSlideStopsBothLabels()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm7* about = run.main().Form7;
+    AboutWindow* about = run.main().aboutWindow;
     about->show();
     QVERIFY(about->AppearingLabel1->isSliding());
     about->reject();
@@ -238,7 +248,7 @@ void TestAbout::aboutItemOpensModalWindow()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm7* about = run.main().Form7;
+    AboutWindow* about = run.main().aboutWindow;
     bool wasModal = false;
     QString shown;
     QTimer::singleShot(0, about, [&] {

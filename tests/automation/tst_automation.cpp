@@ -2,8 +2,8 @@
 // a client creates, DeleteProgram, the members without effect, releasing, and a real program
 // started by the bus that ends after its last object is released.
 #include "PrivateBus.h"
+#include "automation/AutomationInterface.h"
 #include "automation/AutomationServer.h"
-#include "automation/Corvane_TLB.h"
 #include "automation/Registration.h"
 #include "main/MainFixture.h"
 
@@ -23,7 +23,7 @@
 
 using namespace corvane;
 using namespace corvane::test;
-namespace TLB = corvane::Corvane_TLB;
+namespace TLB = corvane::AutomationInterface;
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The data layer against real database files made by the database tool.
 #include "common/TestSupport.h"
 #include "data/Connection.h"
-#include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
 #include "data/DatasetModel.h"
 #include "data/QueryView.h"
+#include "data/ShopData.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,7 +165,7 @@ void TestDataset::refusesFilesThatAreNoDatabase()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
-    const QString message = errorOf([&] { TDataModule1 dm(path, nullptr); });
+    const QString message = errorOf([&] { ShopData dm(path, nullptr); });
     QVERIFY2(message.contains(expected), qPrintable(message));
     QVERIFY2(message.contains(QLatin1String("bad.mdb")), qPrintable(message));
     QCOMPARE(fileBytes(path), content);
@@ -194,8 +194,10 @@ void TestDataset::readOnlyFilesNameTheirCause()
         // A copy taken in the middle of a save: the file and its journal.
         sqlite3* db = nullptr;
         sqlite3_open_v2(shop.toolList().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN; UPDATE Programs SET P_PICTURE = "
-                         "hex(randomblob(20000));", nullptr, nullptr, nullptr);
+        sqlite3_exec(db,
+                     "PRAGMA cache_size=2; BEGIN; UPDATE Programs SET P_PICTURE = "
+                     "hex(randomblob(20000));",
+                     nullptr, nullptr, nullptr);
         QVERIFY(QFile::copy(shop.toolList(), path));
         QVERIFY(QFile::copy(shop.toolList() + "-journal", path + "-journal"));
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -203,7 +205,7 @@ void TestDataset::readOnlyFilesNameTheirCause()
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     const QStringList before = QDir(copyDir.path()).entryList(QDir::Files);
-    const QString message = errorOf([&] { TDataModule1 dm(path, nullptr); });
+    const QString message = errorOf([&] { ShopData dm(path, nullptr); });
     QVERIFY2(message.contains(wal ? "WAL journal mode" : "a save that was not finished"),
              qPrintable(message));
     QVERIFY2(message.contains("make it writable", Qt::CaseInsensitive), qPrintable(message));
@@ -214,11 +216,11 @@ void TestDataset::missingFileAndOpenConnection()
 {
     TempShop shop;
     QVERIFY(errorOf([&] {
-                TDataModule1 dm(shop.file("none.mdb"), nullptr);
+                ShopData dm(shop.file("none.mdb"), nullptr);
             }).contains(QLatin1String("Could not find file")));
     QVERIFY(!QFile::exists(shop.file("none.mdb"))); // never created
 
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     QVERIFY(!errorOf([&] { dm.DAODatabase1.setDatabaseName(shop.file("x.mdb")); }).isEmpty());
     QCOMPARE(dm.DAODatabase1.databaseName(), shop.toolList());
 }
@@ -228,7 +230,7 @@ void TestDataset::cursorMovesAndEndFlags()
     TempShop shop;
     for (const char* p : {"C300", "a100", "B200"})
         shop.addProgram(QString::fromLatin1(p));
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     Dataset& t = dm.Table1;
 
     QCOMPARE(t.recordCount(), 3);
@@ -256,7 +258,7 @@ void TestDataset::cursorMovesAndEndFlags()
 void TestDataset::emptyView()
 {
     TempShop shop;
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     QCOMPARE(dm.Table1.recordCount(), 0);
     QVERIFY(dm.Table1.eof() && dm.Table1.bof());
     QCOMPARE(dm.Table1.fieldByName("P_PART_NUMBER").asString(), QString());
@@ -272,7 +274,7 @@ void TestDataset::insertEditSaveCancel()
 {
     TempShop shop;
     shop.addProgram("B200");
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     TableView& t = dm.Table1;
 
     t.insert();
@@ -310,7 +312,7 @@ void TestDataset::savingAPendingChangeBeforeInsert()
 {
     TempShop shop;
     shop.addProgram("A100");
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     dm.Table1.edit();
     dm.Table1.fieldByName("P_CUSTOMER").setAsString("Acme");
     dm.Table1.insert(); // saves the pending change first
@@ -327,7 +329,7 @@ void TestDataset::deleteRules()
     TempShop shop;
     for (const char* p : {"A", "B", "C", "D"})
         shop.addProgram(QString::fromLatin1(p));
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     TableView& t = dm.Table1;
 
     t.setRecNo(1);
@@ -348,7 +350,7 @@ void TestDataset::beforeDeleteAbortCancelsSilently()
 {
     TempShop shop;
     shop.addProgram("A");
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     dm.Table1.hooks.beforeDelete = [](Dataset&) { throw Abort(); };
     dm.Table1.remove();
     QCOMPARE(dm.Table1.recordCount(), 1);
@@ -402,7 +404,7 @@ void TestDataset::fieldConversions()
 
     TempShop shop;
     shop.addTools(shop.addProgram("A"), {1});
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     dm.Table2.edit();
     dm.Table2.fieldByName(field.toLower()).setAsString(written);
     dm.Table2.post();
@@ -420,7 +422,7 @@ void TestDataset::badNumberKeepsRowInEditing()
 {
     TempShop shop;
     shop.addTools(shop.addProgram("A"), {1});
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     dm.Table2.edit();
     dm.Table2.fieldByName("T_DESCRIPT").setAsString("kept");
     const QString message = errorOf([&] { dm.Table2.fieldByName("S_NUMBER").setAsString("2,x"); });
@@ -436,7 +438,7 @@ void TestDataset::fieldsByNameAndPosition()
 {
     TempShop shop;
     shop.addProgram("A", "20");
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     QCOMPARE(dm.Table1.fieldCount(), 24);
     QCOMPARE(dm.Table1.fieldNames().first(), QStringLiteral("P_ID"));
     QCOMPARE(dm.Table1.fieldNames().last(), QStringLiteral("P_SET_DATA"));
@@ -452,7 +454,7 @@ void TestDataset::bookmarkSurvivesReread()
 {
     TempShop shop;
     shop.addTools(shop.addProgram("A"), {1, 2, 3, 4});
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     dm.Table2.setRecNo(2);
     const int mark = dm.Table2.bookmark();
     dm.Table2.refresh();
@@ -467,7 +469,7 @@ void TestDataset::findNearest()
     TempShop shop;
     for (const char* p : {"B200", "a100", "7731-0045", "A100"})
         shop.addProgram(QString::fromLatin1(p));
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     TableView& t = dm.Table1;
     QVERIFY(t.findNearest({"A"}));
     QCOMPARE(t.fieldByName("P_PART_NUMBER").asString().toUpper(), QStringLiteral("A100"));
@@ -496,7 +498,7 @@ void TestDataset::longTableShowsItsFirstRowsAtOnce()
     QFETCH(int, keyStep);
     TempShop shop;
     addLongList(shop, keyStep);
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     TableView& t = dm.Table1;
     DatasetModel model(&dm.DataSource1);
     model.setDesignedColumns();
@@ -536,7 +538,7 @@ void TestDataset::operationsOnALongTableTakeTheWholeList()
     QFETCH(int, position);
     TempShop shop;
     addLongList(shop, keyStep);
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     TableView& t = dm.Table1;
     QVERIFY(t.displayCount() < 1500); // no event loop has run: only the first rows are there
     if (operation == "last")
@@ -604,7 +606,7 @@ void TestDataset::locateOnTableAndQuery()
     TempShop shop;
     for (const char* p : {"B200", "A100", "C300"})
         shop.addProgram(QString::fromLatin1(p), "10");
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     const int opts = Dataset::CaseInsensitive | Dataset::PartialKey;
     QVERIFY(dm.Table1.locate("p_part_number", "b", opts));
     QCOMPARE(dm.Table1.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("B200"));
@@ -626,7 +628,7 @@ void TestDataset::hookOrder()
 {
     TempShop shop;
     shop.addTools(shop.addProgram("A"), {1, 2});
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     Dataset& t = dm.Table2;
     QStringList log;
     auto hook = [&log](const char* name) { return [&log, name](Dataset&) { log << name; }; };
@@ -667,7 +669,7 @@ void TestDataset::detailFollowsMaster()
     shop.addTools(a, {3, 1, 2});
     shop.addTools(b, {1, 2, 3, 4, 5});
     shop.addTools(999, {1}); // owned by no list: never shown
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     QCOMPARE(dm.Table2.recordCount(), 3);
     QCOMPARE(column(dm.Table2, "S_NUMBER"), QStringList({"1", "2", "3"}));
     dm.Table2.last();
@@ -684,7 +686,7 @@ void TestDataset::detailSavesBeforeMasterMoves()
     const qint64 a = shop.addProgram("A");
     shop.addProgram("B");
     shop.addTools(a, {1});
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     dm.Table2.edit();
     dm.Table2.fieldByName("T_DESCRIPT").setAsString("changed");
     dm.Table1.next();
@@ -698,7 +700,7 @@ void TestDataset::detailOfNewMasterRow()
     TempShop shop;
     shop.addTools(shop.addProgram("A"), {1, 2});
     shop.addTools(0, {7});
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     QCOMPARE(dm.Table2.recordCount(), 2);
     dm.Table1.insert(); // no P_ID yet: the rows linked to 0 show
     QCOMPARE(dm.Table2.recordCount(), 1);
@@ -799,7 +801,7 @@ void TestDataset::switchingDatabases()
     shop.addProgram("B");
     TempShop other;
     other.addProgram("OTHER");
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     dm.Table1.last();
     QStringList scrolled;
     dm.Table1.hooks.afterScroll = [&](Dataset&) { scrolled << "Table1"; };

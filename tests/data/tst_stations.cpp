@@ -2,10 +2,10 @@
 // own connection, as two programs on two machines would have. Runs against an SQLite file and
 // against a PostgreSQL server (CORVANE_TEST_ENGINE=postgresql).
 #include "common/TestSupport.h"
-#include "data/CorvaneDataModule1.h"
-#include "data/CorvaneTypes.h"
 #include "data/DataError.h"
 #include "data/QueryView.h"
+#include "data/SessionState.h"
+#include "data/ShopData.h"
 #include "tools/ToolSequence.h"
 
 #include <QTest>
@@ -55,8 +55,8 @@ void TestStations::saveOfARowChangedElsewhere()
     QFETCH(bool, deleted);
     TempShop shop;
     shop.addProgram("A100", "10");
-    TDataModule1 one(shop.toolList(), nullptr);
-    TDataModule1 two(shop.toolList(), nullptr);
+    ShopData one(shop.toolList(), nullptr);
+    ShopData two(shop.toolList(), nullptr);
 
     one.Table1.edit();
     one.Table1.fieldByName("P_CUSTOMER").setAsString("typed at one");
@@ -98,9 +98,9 @@ void TestStations::renumberingFromTwoStations()
     TempShop shop;
     const qint64 list = shop.addProgram("A100");
     shop.addTools(list, {2, 4, 6, 8});
-    TDataModule1 one(shop.toolList(), nullptr);
-    TDataModule1 two(shop.toolList(), nullptr);
-    CorvaneTypes stateOne, stateTwo;
+    ShopData one(shop.toolList(), nullptr);
+    ShopData two(shop.toolList(), nullptr);
+    SessionState stateOne, stateTwo;
     ToolSequence rulesOne(one, stateOne), rulesTwo(two, stateTwo);
     QCOMPARE(two.Table2.recordCount(), 4); // station two has read the list
 
@@ -142,7 +142,7 @@ void TestStations::queryButtonsOnlyRead()
     QFETCH(bool, runs);
     TempShop shop;
     shop.addProgram("A100");
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     QueryView q(&dm.DAODatabase1, QStringLiteral("Query"));
     q.setSql(sql);
     const QString message = errorOf([&] { q.open(); });
@@ -163,7 +163,7 @@ void TestStations::queryRowsEditedInPlace()
 {
     TempShop shop;
     shop.addProgram("A100", "10");
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     QueryView q(&dm.DAODatabase1, QStringLiteral("Query"));
     q.setSql("select P_ID, P_PART_NUMBER, P_NUM_PARTS from Programs");
     q.open();
@@ -181,7 +181,7 @@ void TestStations::serverStoppedMidEdit()
     if (!testEngineIsServer()) QSKIP("a server's own case; this run uses SQLite files");
     TempShop shop;
     shop.addProgram("A100");
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     dm.Table1.edit();
     dm.Table1.fieldByName("P_CUSTOMER").setAsString("typed before the stop");
     TestServer::shared().stop();

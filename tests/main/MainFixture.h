@@ -1,17 +1,17 @@
 #pragma once
 
-#include "about/CorvaneAbout.h"
+#include "about/AboutWindow.h"
 #include "common/TestSupport.h"
-#include "data/CorvaneDataModule1.h"
-#include "main/CorvaneStartup.h"
-#include "main/CorvaneUnit1.h"
-#include "main/CorvaneUnit2.h"
-#include "reports/CorvaneUnit6.h"
-#include "settings/CorvaneUnit3.h"
-#include "settings/CorvaneUnit4.h"
-#include "settings/CorvaneUnit8.h"
-#include "tools/CorvaneDragDrop.h"
-#include "tools/CorvaneSQLedit.h"
+#include "data/ShopData.h"
+#include "main/CopyListDialog.h"
+#include "main/MainWindow.h"
+#include "main/Program.h"
+#include "reports/RequirementsWindow.h"
+#include "settings/PictureListsWindow.h"
+#include "settings/PictureViewer.h"
+#include "settings/SettingsWindow.h"
+#include "tools/QueryEditor.h"
+#include "tools/ToolLibraryWindow.h"
 #include "ui/MessageBox.h"
 
 #include <QDir>
@@ -63,8 +63,8 @@ public:
         return program->start({});
     }
 
-    TForm1& main() const { return *program->mainWindow(); }
-    TDataModule1& dm() const { return *program->dataModule(); }
+    MainWindow& main() const { return *program->mainWindow(); }
+    ShopData& dm() const { return *program->dataModule(); }
 
     void writeIni(const QString& text, const QString& programFolder = {}) const
     {

@@ -277,7 +277,7 @@ void TestGridLayout::screenReadersSeeShownColumns()
     run.addLayoutRow("grid2", "Description", "T_DESCRIPT", 200);
     run.addLayoutRow("grid2", "Seq.", "S_NUMBER", 40);
     QVERIFY(run.start());
-    TForm1& main = run.main();
+    MainWindow& main = run.main();
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
 

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <sqlite3.h>
 
 using namespace corvane;
@@ -103,8 +103,8 @@ void TestSharedFile::saveOverAnotherProgramsChangeIsRefused()
     TempShop shop;
     const qint64 pid = shop.addProgram("A100", "10");
     shop.addTools(pid, {1, 2});
-    TDataModule1 a(shop.toolList(), nullptr);
-    TDataModule1 b(shop.toolList(), nullptr);
+    ShopData a(shop.toolList(), nullptr);
+    ShopData b(shop.toolList(), nullptr);
     Dataset& ta = onTool ? static_cast<Dataset&>(a.Table2) : a.Table1;
     Dataset& tb = onTool ? static_cast<Dataset&>(b.Table2) : b.Table1;
     const char* textField = onTool ? "T_DESCRIPT" : "P_PART_NAME";
@@ -131,10 +131,10 @@ void TestSharedFile::saveOverAnotherProgramsChangeIsRefused()
                                        "Programs"),
              qPrintable(message));
     const auto stored = [&](const QString& field) {
-        return queryValue(shop.toolList(),
-                          QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(field, table,
-                                                                                keyField),
-                          {key})
+        return queryValue(
+                   shop.toolList(),
+                   QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(field, table, keyField),
+                   {key})
             .toString();
     };
     QCOMPARE(stored(textField), QStringLiteral("from A")); // A's save stands
@@ -159,8 +159,8 @@ void TestSharedFile::changesToDifferentRowsAndDeletes()
     TempShop shop;
     const qint64 pid = shop.addProgram("A100");
     shop.addTools(pid, {1, 2, 3});
-    TDataModule1 a(shop.toolList(), nullptr);
-    TDataModule1 b(shop.toolList(), nullptr);
+    ShopData a(shop.toolList(), nullptr);
+    ShopData b(shop.toolList(), nullptr);
 
     // Different rows of the same list: both saves stand.
     a.Table2.setRecNo(0);
@@ -194,9 +194,9 @@ void TestSharedFile::changesToDifferentRowsAndDeletes()
         a.Table2.fieldByName("T_DESCRIPT").setAsString(value);
         a.Table2.post();
     }
-    QCOMPARE(queryValue(shop.toolList(), "SELECT T_DESCRIPT FROM Tool8 ORDER BY S_NUMBER")
-                 .toString(),
-             QStringLiteral("twice"));
+    QCOMPARE(
+        queryValue(shop.toolList(), "SELECT T_DESCRIPT FROM Tool8 ORDER BY S_NUMBER").toString(),
+        QStringLiteral("twice"));
 }
 
 void TestSharedFile::editableQueryRefusesAChangedRow()
@@ -204,7 +204,7 @@ void TestSharedFile::editableQueryRefusesAChangedRow()
     TempShop shop;
     const qint64 pid = shop.addProgram("A100");
     shop.addTools(pid, {1});
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     QueryView q(&dm.DAODatabase1, "Query1");
     q.setSql("SELECT S_COUNTER, T_DESCRIPT FROM Tool8");
     q.open();
@@ -281,7 +281,7 @@ void TestSharedFile::lockedFileWhileTheViewMoves()
     QVERIFY(run.start());
     run.main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&run.main()));
-    TDataModule1& dm = run.dm();
+    ShopData& dm = run.dm();
     ui::DBGrid* lists = run.main().Grid1;
     ui::DBGrid* tools = run.main().Grid2;
     QCOMPARE(text(dm.Table1, "P_PART_NUMBER"), QStringLiteral("A100"));
@@ -333,7 +333,7 @@ void TestSharedFile::lockedRowsAreNotWaitedForWhilePainting()
     TempShop shop;
     for (int i = 0; i < 300; ++i)
         shop.addProgram(QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')));
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     DatasetModel model(&dm.DataSource1);
     model.setDesignedColumns();
     QStringList reported;
@@ -346,7 +346,8 @@ void TestSharedFile::lockedRowsAreNotWaitedForWhilePainting()
     const qint64 firstMs = timed([&] { QVERIFY(!model.data(far, Qt::DisplayRole).isValid()); });
     QVERIFY(firstMs >= Connection::LockTimeoutMs - 500); // the one wait
     for (int i = 0; i < 20; ++i) {
-        const qint64 againMs = timed([&] { model.data(model.index(200 + i, part), Qt::DisplayRole); });
+        const qint64 againMs =
+            timed([&] { model.data(model.index(200 + i, part), Qt::DisplayRole); });
         QVERIFY2(againMs < Connection::LockTimeoutMs / 2, qPrintable(QString::number(againMs)));
     }
     QTest::qWait(50);

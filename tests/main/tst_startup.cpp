@@ -52,27 +52,28 @@ void TestStartup::opensEveryWindowHidden()
     ShopRun run;
     QVERIFY(run.start());
     QVERIFY(run.program->mainWindow());
-    const QList<QWidget*> windows{static_cast<QWidget*>(run.program->form2()),
-                                  run.program->form3(),
-                                  run.program->form4(),
-                                  run.program->form5(),
-                                  run.program->form6(),
-                                  run.program->form7(),
-                                  run.program->form8(),
-                                  run.program->form9()};
+    const QList<QWidget*> windows{static_cast<QWidget*>(run.program->copyListDialog()),
+                                  run.program->settingsWindow(),
+                                  run.program->pictureViewer(),
+                                  run.program->toolLibraryWindow(),
+                                  run.program->requirementsWindow(),
+                                  run.program->aboutWindow(),
+                                  run.program->pictureListsWindow(),
+                                  run.program->queryEditor()};
     for (QWidget* w : windows) {
         QVERIFY(w);
         QVERIFY(w->isWindow());
         QVERIFY(!w->isVisible());
     }
-    QCOMPARE(run.main().Form2, run.program->form2());
-    QCOMPARE(run.main().Form9, run.program->form9());
+    QCOMPARE(run.main().copyListDialog, run.program->copyListDialog());
+    QCOMPARE(run.main().queryEditor, run.program->queryEditor());
     QCOMPARE(run.main().windowTitle(), QStringLiteral("CNC Corvane"));
-    QCOMPARE(run.program->form2()->windowTitle(), QStringLiteral("Copy Program"));
-    QCOMPARE(run.program->form3()->windowTitle(), QStringLiteral("Settings"));
-    QCOMPARE(run.program->form4()->windowTitle(), QStringLiteral("Image"));
-    QCOMPARE(run.program->form6()->windowTitle(), QStringLiteral("Tooling Requirements"));
-    QCOMPARE(run.program->form7()->windowTitle(), QStringLiteral("About"));
+    QCOMPARE(run.program->copyListDialog()->windowTitle(), QStringLiteral("Copy Program"));
+    QCOMPARE(run.program->settingsWindow()->windowTitle(), QStringLiteral("Settings"));
+    QCOMPARE(run.program->pictureViewer()->windowTitle(), QStringLiteral("Image"));
+    QCOMPARE(run.program->requirementsWindow()->windowTitle(),
+             QStringLiteral("Tooling Requirements"));
+    QCOMPARE(run.program->aboutWindow()->windowTitle(), QStringLiteral("About"));
     QVERIFY(ui::shownMessages().isEmpty());
     QCOMPARE(run.program->state().databaseFile, QStringLiteral("corvane2000.mdb"));
     QCOMPARE(run.program->state().reportFile, QStringLiteral("corvane.qr2"));
@@ -297,7 +298,7 @@ void TestStartup::shrinkingLowersProgramGrid()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm1& main = run.main();
+    MainWindow& main = run.main();
     main.resize(800, 700);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -328,7 +329,7 @@ void TestStartup::splitterStopsAt60()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm1& main = run.main();
+    MainWindow& main = run.main();
     main.resize(800, 700);
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -358,7 +359,7 @@ void TestStartup::memoFollowsBottomBarAndTool()
         run.shop.toolList(),
         "UPDATE Tool8 SET T_MEMO = 'first line' || char(13, 10) || 'second' WHERE S_NUMBER = 2");
     QVERIFY(run.start());
-    TForm1& main = run.main();
+    MainWindow& main = run.main();
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     for (int width : {700, 1000}) {
@@ -388,7 +389,7 @@ void TestStartup::captionStripRollsUp()
     ShopRun run;
     run.shop.addProgram(QStringLiteral("4711"));
     QVERIFY(run.start());
-    TForm1& main = run.main();
+    MainWindow& main = run.main();
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     QCOMPARE(main.CaptionStrip->height(), 27);
@@ -415,7 +416,7 @@ void TestStartup::programGridShowsSeveralLists()
     for (int i = 1; i <= 6; ++i)
         run.shop.addProgram(QStringLiteral("P-%1").arg(i));
     QVERIFY(run.start());
-    TForm1& main = run.main();
+    MainWindow& main = run.main();
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     ui::DBGrid* grid = main.Grid1;
@@ -434,7 +435,7 @@ void TestStartup::windowParts()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm1& main = run.main();
+    MainWindow& main = run.main();
     QStringList menus;
     for (QAction* menu : main.menuBar()->actions())
         menus << menu->text();
@@ -478,8 +479,10 @@ void TestStartup::windowParts()
     QCOMPARE(main.BottomBar->height(), 88);
     // The bottom bar is the last band: no status bar or size grip below it.
     // (The dialogs the window owns may have grips of their own.)
-    for (const QStatusBar* bar : main.findChildren<QStatusBar*>()) QVERIFY(bar->window() != &main);
-    for (const QSizeGrip* grip : main.findChildren<QSizeGrip*>()) QVERIFY(grip->window() != &main);
+    for (const QStatusBar* bar : main.findChildren<QStatusBar*>())
+        QVERIFY(bar->window() != &main);
+    for (const QSizeGrip* grip : main.findChildren<QSizeGrip*>())
+        QVERIFY(grip->window() != &main);
     QCOMPARE(main.BottomBar->mapTo(&main, QPoint(0, main.BottomBar->height())).y(), main.height());
     QCOMPARE(main.Edit1->width(), 96);
     QCOMPARE(main.CloseButton->text(), QStringLiteral("&Close"));

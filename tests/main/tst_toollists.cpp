@@ -3,8 +3,8 @@
 #include "MainFixture.h"
 
 #include "data/DatasetModel.h"
-#include "main/CorvaneUnit2.h"
-#include "tools/CorvaneDragDrop.h"
+#include "main/CopyListDialog.h"
+#include "tools/ToolLibraryWindow.h"
 #include "ui/DBGrid.h"
 
 #include <QLabel>
@@ -83,12 +83,12 @@ QString currentPart(ShopRun& run)
 
 // Runs the Copy Program dialog from the tool-bar button: `fill` acts on the shown dialog (its
 // text box, its buttons), which must then be closed.
-void copyThroughDialog(ShopRun& run, const std::function<void(TForm2&)>& fill,
+void copyThroughDialog(ShopRun& run, const std::function<void(CopyListDialog&)>& fill,
                        const std::function<void()>& open = {})
 {
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        TForm2* dialog = run.program->form2();
+        CopyListDialog* dialog = run.program->copyListDialog();
         QTRY_VERIFY(dialog->isVisible());
         seen = true;
         fill(*dialog);
@@ -99,7 +99,7 @@ void copyThroughDialog(ShopRun& run, const std::function<void(TForm2&)>& fill,
     else
         QTest::mouseClick(run.main().iconButton(QStringLiteral("Copy Tool List")), Qt::LeftButton);
     QVERIFY(seen);
-    QVERIFY(!run.program->form2()->isVisible());
+    QVERIFY(!run.program->copyListDialog()->isVisible());
 }
 
 } // namespace
@@ -293,7 +293,7 @@ void TestToolLists::copyToolList()
     run.main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&run.main()));
 
-    copyThroughDialog(run, [](TForm2& dialog) {
+    copyThroughDialog(run, [](CopyListDialog& dialog) {
         QCOMPARE(dialog.Label2->text(), QStringLiteral("P1"));
         QCOMPARE(dialog.Label1->text(), QStringLiteral("Copy"));
         QCOMPARE(dialog.Label3->text(), QStringLiteral("To New Part Number:"));
@@ -353,7 +353,7 @@ void TestToolLists::copyToolList()
     QCOMPARE(run.main().Grid1->model()->index(1, 1).data().toString(), QStringLiteral("P2"));
 
     // The box keeps its text and shows it selected next time.
-    copyThroughDialog(run, [](TForm2& dialog) {
+    copyThroughDialog(run, [](CopyListDialog& dialog) {
         QCOMPARE(dialog.Edit1->text(), QStringLiteral("P2"));
         QCOMPARE(dialog.Edit1->selectedText(), QStringLiteral("P2"));
         QCOMPARE(dialog.Label2->text(), QStringLiteral("P2"));
@@ -373,7 +373,7 @@ void TestToolLists::copyWithEmptyBox()
     run.dm().Table1.next();
     QCOMPARE(currentPart(run), QStringLiteral("P1"));
 
-    copyThroughDialog(run, [](TForm2& dialog) {
+    copyThroughDialog(run, [](CopyListDialog& dialog) {
         QVERIFY(dialog.Edit1->text().isEmpty());
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
     });
@@ -394,7 +394,7 @@ void TestToolLists::copyListWithoutTools()
     const qint64 other = run.shop.addProgram(QStringLiteral("P3"));
     run.shop.addTools(other, {1, 2});
     QVERIFY(run.start());
-    copyThroughDialog(run, [](TForm2& dialog) {
+    copyThroughDialog(run, [](CopyListDialog& dialog) {
         dialog.Edit1->setText(QStringLiteral("P2"));
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
     });
@@ -409,7 +409,7 @@ void TestToolLists::copyWithoutAnyPartNumber()
     ShopRun run;
     execSql(run.shop.toolList(), "INSERT INTO Programs (P_OPERATION) VALUES ('10')");
     QVERIFY(run.start());
-    copyThroughDialog(run, [](TForm2& dialog) {
+    copyThroughDialog(run, [](CopyListDialog& dialog) {
         dialog.Edit1->clear();
         QTest::mouseClick(dialog.Button1, Qt::LeftButton);
     });
@@ -422,13 +422,13 @@ void TestToolLists::cancelCopiesNothing()
     ShopRun run;
     run.shop.addProgram(QStringLiteral("P1"));
     QVERIFY(run.start());
-    copyThroughDialog(run, [](TForm2& dialog) {
+    copyThroughDialog(run, [](CopyListDialog& dialog) {
         dialog.Edit1->setText(QStringLiteral("P2"));
         dialog.close();
     });
     // The menu item runs the same dialog.
     copyThroughDialog(
-        run, [](TForm2& dialog) { QTest::mouseClick(dialog.Button2, Qt::LeftButton); },
+        run, [](CopyListDialog& dialog) { QTest::mouseClick(dialog.Button2, Qt::LeftButton); },
         [&] { run.main().CopyToolListItem->trigger(); });
     QCOMPARE(count(run.shop, "Programs"), 1);
 }
@@ -526,7 +526,7 @@ void TestToolLists::touchFlags()
     QVERIFY(run.start());
     run.main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&run.main()));
-    CorvaneTypes& state = run.program->state();
+    SessionState& state = run.program->state();
     QVERIFY(!state.programGridTouched && !state.toolGridTouched);
 
     ui::DBGrid* programs = run.main().Grid1;
@@ -558,11 +558,11 @@ void TestToolLists::addToolAndLibrary()
 
     QToolButton* library = run.main().iconButton(QStringLiteral("Tool Library"));
     QTest::mouseClick(library, Qt::LeftButton);
-    QVERIFY(run.program->form5()->isVisible());
-    QVERIFY(!run.program->form5()->isModal());
+    QVERIFY(run.program->toolLibraryWindow()->isVisible());
+    QVERIFY(!run.program->toolLibraryWindow()->isModal());
     // Shown again while open, it stays the one window.
     QTest::mouseClick(library, Qt::LeftButton);
-    QVERIFY(run.program->form5()->isVisible());
+    QVERIFY(run.program->toolLibraryWindow()->isVisible());
 }
 
 QTEST_MAIN(TestToolLists)

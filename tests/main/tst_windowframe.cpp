@@ -34,7 +34,7 @@ void TestWindowFrame::init()
 bool TestWindowFrame::showFramed(ShopRun& run)
 {
     if (!run.start()) return false;
-    TForm1& window = run.main();
+    MainWindow& window = run.main();
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return false;
     // The window manager frames the window a moment after it appears.
@@ -49,7 +49,7 @@ void TestWindowFrame::storedFrameStaysOverStarts()
     run.writeIni(QStringLiteral("[Corvane]\nLeft=100\nTop=80\nHeight=560\nWidth=800\n"));
     for (int cycle = 1; cycle <= 3; ++cycle) {
         QVERIFY2(showFramed(run), "the main window got no frame");
-        TForm1& window = run.main();
+        MainWindow& window = run.main();
         QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry(), QRect(100, 80, 800, 560), 5000);
         QVERIFY(window.geometry().width() < 800);
         QVERIFY(window.geometry().height() < 560);
@@ -69,7 +69,7 @@ void TestWindowFrame::closingWritesTheFrame()
     ShopRun run;
     run.writeIni(QStringLiteral("[Corvane]\nLeft=100\nTop=80\nHeight=560\nWidth=800\n"));
     QVERIFY2(showFramed(run), "the main window got no frame");
-    TForm1& window = run.main();
+    MainWindow& window = run.main();
     QTRY_COMPARE_WITH_TIMEOUT(window.frameGeometry(), QRect(100, 80, 800, 560), 5000);
 
     window.move(150, 120);

@@ -1,8 +1,8 @@
 // The main window's Print, Preview and Edit Report over the report component, driven as a user
 // would on a temporary shop: the file names they pick, the preview window and the designer.
 
-#include "TemplateFiles.h"
 #include "PdfText.h"
+#include "TemplateFiles.h"
 #include "main/MainFixture.h"
 #include "reports/ReportComponent.h"
 #include "reports/ReportDesigner.h"
@@ -113,7 +113,7 @@ void TestReportCommands::commandsPickTheirTemplates()
     ShopRun run;
     if (!ini.isNull()) run.writeIni(QStringLiteral("[Corvane]\n") + ini + QLatin1Char('\n'));
     QVERIFY(run.start());
-    TForm1& main = run.main();
+    MainWindow& main = run.main();
     const auto expand = [&](QString name) {
         return name.replace(QStringLiteral("<f>"), run.folder()).left(255);
     };
@@ -194,7 +194,7 @@ void TestReportCommands::printUsesTheFixedTemplateAndKeepsTheCursors()
               namedTemplate(QStringLiteral("OTHER SHEET")));
     run.writeIni(QStringLiteral("[Corvane]\nReportFile=other.qr2\n"));
     QVERIFY(run.start());
-    TForm1& main = run.main();
+    MainWindow& main = run.main();
     QVERIFY(run.dm().Table1.locate(QStringLiteral("P_PART_NUMBER"), QStringLiteral("BB-200"), 0));
     run.dm().Table2.setRecNo(2);
     const int listRow = run.dm().Table1.recNo();
@@ -234,7 +234,7 @@ void TestReportCommands::previewIsNonModalAndReturnsWhenClosed()
     // The default setting "corvane.qr2" finds "Corvane.qr2" whatever the letter case.
     copyTemplate(QStringLiteral("Corvane.qr2"), run.folder() + QStringLiteral("Corvane.qr2"));
     QVERIFY(run.start());
-    TForm1& main = run.main();
+    MainWindow& main = run.main();
     main.show();
 
     WindowCloser closer;
@@ -294,7 +294,7 @@ void TestReportCommands::editOpensTheDesigner()
     ShopRun run;
     copyTemplate(QStringLiteral("Corvane.qr2"), run.folder() + QStringLiteral("corvane.qr2"));
     QVERIFY(run.start());
-    TForm1& main = run.main();
+    MainWindow& main = run.main();
     WindowCloser closer;
     bool modal = false;
     int bands = -1;
@@ -331,7 +331,7 @@ void TestReportCommands::editResolvesAgainstTheWorkingDirectory()
     copyTemplate(QStringLiteral("Corvane.qr2"), programFolder + QStringLiteral("corvane.qr2"));
     run.writeIni(QStringLiteral("[Corvane]\nReportFile=corvane.qr2\n"), programFolder);
     QVERIFY(run.start(programFolder));
-    TForm1& main = run.main();
+    MainWindow& main = run.main();
     WindowCloser closer;
     int bands = -1;
     closer.inspect = [&](QWidget* window) {

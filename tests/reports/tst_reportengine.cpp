@@ -3,7 +3,7 @@
 
 #include "PdfText.h"
 #include "common/TestSupport.h"
-#include "data/CorvaneDataModule1.h"
+#include "data/ShopData.h"
 #include "dbtool/DbTool.h"
 #include "reports/ReportExpression.h"
 #include "reports/ReportRenderer.h"
@@ -82,7 +82,7 @@ struct Shop
 // The data module on the shop, Table1 on PN-4711.
 struct Data
 {
-    TDataModule1 dm;
+    ShopData dm;
     explicit Data(const TempShop& shop) : dm(shop.toolList(), nullptr)
     {
         QVERIFY(dm.Table1.locate(QStringLiteral("P_PART_NUMBER"), QStringLiteral("PN-4711"), 0));
@@ -443,7 +443,7 @@ void TestReportEngine::groupsAddUpTheirRows()
         execSql(shop.toolList(),
                 QStringLiteral("INSERT INTO ToolRpt (t_id, t_descript, t_num_req) VALUES (?,?,?)"),
                 {t.id, t.descript, QString::fromLatin1(t.req)});
-    TDataModule1 dm(shop.toolList(), nullptr);
+    ShopData dm(shop.toolList(), nullptr);
     TableView fixtures(&dm.DAODatabase1, QStringLiteral("DAOTable2"));
     fixtures.setTableName(QStringLiteral("FixtureRpt"));
     fixtures.open();

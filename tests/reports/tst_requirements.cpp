@@ -4,8 +4,8 @@
 #include "main/MainFixture.h"
 
 #include "data/DataError.h"
-#include "reports/CorvaneUnit6.h"
 #include "reports/ReportComponent.h"
+#include "reports/RequirementsWindow.h"
 #include "reports/ToolRequirements.h"
 #include "tools/ToolSequence.h"
 #include "ui/DBGrid.h"
@@ -126,13 +126,13 @@ void clickHeader(RequirementsListView* list, int column)
 struct RulesShop
 {
     TempShop shop;
-    CorvaneTypes state;
-    std::unique_ptr<TDataModule1> dm;
+    SessionState state;
+    std::unique_ptr<ShopData> dm;
     std::unique_ptr<ToolSequence> rules;
 
     void open()
     {
-        dm = std::make_unique<TDataModule1>(shop.toolList(), nullptr);
+        dm = std::make_unique<ShopData>(shop.toolList(), nullptr);
         rules = std::make_unique<ToolSequence>(*dm, state);
         rules->installHooks();
     }
@@ -143,9 +143,9 @@ struct RequirementsRun : ShopRun
 {
     // The report windows the window opens close again at once, so a command that waits for
     // them returns.
-    TForm6& form() const
+    RequirementsWindow& form() const
     {
-        TForm6& f = *program->form6();
+        RequirementsWindow& f = *program->requirementsWindow();
         if (!closesReportWindows) {
             closesReportWindows = true;
             const auto closeSoon = [](QWidget* window) {
@@ -332,7 +332,7 @@ void tst_requirements::windowAndList()
     const qint64 padded = addList(run.shop, QStringLiteral("  a-100  "), QStringLiteral(" 10"), {},
                                   QStringLiteral("Plate "), QStringLiteral(" O1000.nc"));
     QVERIFY(run.start());
-    TForm6& form = run.form();
+    RequirementsWindow& form = run.form();
 
     QVERIFY(!form.isVisible());
     QCOMPARE(form.windowTitle(), QStringLiteral("Tooling Requirements"));
@@ -460,7 +460,7 @@ void tst_requirements::headerClicksSortAndReverse()
     const qint64 a10 = addList(run.shop, QStringLiteral("a-10"), QStringLiteral("5"));
     const qint64 a9 = addList(run.shop, QStringLiteral("A-9"), QStringLiteral("100"), 7);
     QVERIFY(run.start());
-    TForm6& form = run.form();
+    RequirementsWindow& form = run.form();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     RequirementsListModel& model = run.model();
@@ -565,7 +565,7 @@ void tst_requirements::printCommand()
     QVERIFY(run.start());
     run.main().search(QStringLiteral("P2"));
 
-    TForm6& form = run.form();
+    RequirementsWindow& form = run.form();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     RequirementsListModel& model = run.model();
@@ -670,7 +670,7 @@ void tst_requirements::editReportDoesNotCalculate()
     addList(run.shop, QStringLiteral("P1"));
     oldReport(run.shop);
     QVERIFY(run.start());
-    TForm6& form = run.form();
+    RequirementsWindow& form = run.form();
     run.model().setTicked(0, true);
     const qint64 current = run.currentListId();
 
@@ -699,13 +699,13 @@ void tst_requirements::closeHidesAndKeepsTicks()
 
     // The main window's "Requirements..." shows the window, not modally.
     run.main().RequirementsItem->trigger();
-    TForm6& form = run.form();
+    RequirementsWindow& form = run.form();
     QVERIFY(form.isVisible());
     QVERIFY(!form.isModal());
     run.model().setTicked(1, true);
     QTest::mouseClick(form.CloseButton, Qt::LeftButton);
     QVERIFY(!form.isVisible());
-    QVERIFY(run.program->form6()); // hidden, not gone
+    QVERIFY(run.program->requirementsWindow()); // hidden, not gone
 
     run.main().RequirementsItem->trigger();
     QVERIFY(form.isVisible());
@@ -716,7 +716,7 @@ void tst_requirements::reportComponentSeesOnlyTheReportTables()
 {
     RequirementsRun run;
     QVERIFY(run.start());
-    TForm6& form = run.form();
+    RequirementsWindow& form = run.form();
     ReportComponent& report = *form.ReportComponent1;
     QCOMPARE(report.parent(), &form);
     QVERIFY(!report.UseDataModules);

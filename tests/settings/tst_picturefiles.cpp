@@ -23,7 +23,8 @@ int columnOfField(ui::DBGrid* grid, const QString& field)
 {
     const QVector<GridColumn>& columns = grid->datasetModel()->columns();
     for (int c = 0; c < columns.size(); ++c)
-        if (!grid->isColumnHidden(c) && columns[c].fieldName.compare(field, Qt::CaseInsensitive) == 0)
+        if (!grid->isColumnHidden(c) &&
+            columns[c].fieldName.compare(field, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
 }
@@ -32,7 +33,7 @@ struct FilesShop
 {
     ShopRun run;
     qint64 list = 0;
-    TForm8* form = nullptr;
+    PictureListsWindow* form = nullptr;
 
     explicit FilesShop(const QVariant& pictures = {}, bool movedLayout = false)
     {
@@ -50,7 +51,7 @@ struct FilesShop
     bool start()
     {
         if (!run.start()) return false;
-        form = run.program->form8();
+        form = run.program->pictureListsWindow();
         return true;
     }
     QString stored(const char* field) const
@@ -116,13 +117,14 @@ void TestPictureFiles::opensByField_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("findFile");
     QTest::addColumn<QString>("text");
-    QTest::newRow("picture list") << false << "P_PICTURE" << "Picture Files" << true << "a.bmp\n";
-    QTest::newRow("setup data") << false << "P_SET_DATA" << "Setup Data" << false
-                                << "Vice at 40 Nm";
-    QTest::newRow("picture list moved, small letters")
-        << true << "P_PICTURE" << "Picture Files" << true << "a.bmp\n";
-    QTest::newRow("setup data moved") << true << "P_SET_DATA" << "Setup Data" << false
-                                      << "Vice at 40 Nm";
+    QTest::newRow("picture list") << false << "P_PICTURE"
+                                  << "Picture Files" << true << "a.bmp\n";
+    QTest::newRow("setup data") << false << "P_SET_DATA"
+                                << "Setup Data" << false << "Vice at 40 Nm";
+    QTest::newRow("picture list moved, small letters") << true << "P_PICTURE"
+                                                       << "Picture Files" << true << "a.bmp\n";
+    QTest::newRow("setup data moved") << true << "P_SET_DATA"
+                                      << "Setup Data" << false << "Vice at 40 Nm";
 }
 
 void TestPictureFiles::opensByField()
@@ -135,7 +137,8 @@ void TestPictureFiles::opensByField()
 
     FilesShop shop(QStringLiteral("a.bmp\r\n"), movedLayout);
     QVERIFY(shop.start());
-    if (movedLayout) QCOMPARE(columnOfField(shop.run.main().Grid1, field), field == "P_PICTURE" ? 1 : 2);
+    if (movedLayout)
+        QCOMPARE(columnOfField(shop.run.main().Grid1, field), field == "P_PICTURE" ? 1 : 2);
     QString shownTitle, shownText;
     bool findFileShown = false;
     int mode = 0;
@@ -158,8 +161,8 @@ void TestPictureFiles::otherColumnsOpenNothing()
     FilesShop shop;
     QVERIFY(shop.start());
     QVERIFY(!shop.clickAndRun("P_PART_NUMBER", [&] { shop.form->CloseButton->click(); }));
-    QCOMPARE(TForm8::modeForField("p_set_data"), 2);
-    QCOMPARE(TForm8::modeForField("P_PICTURES"), 0);
+    QCOMPARE(PictureListsWindow::modeForField("p_set_data"), 2);
+    QCOMPARE(PictureListsWindow::modeForField("P_PICTURES"), 0);
 }
 
 void TestPictureFiles::findFile_data()
@@ -168,14 +171,13 @@ void TestPictureFiles::findFile_data()
     QTest::addColumn<QStringList>("chosen");
     QTest::addColumn<QString>("after");
 
-    QTest::newRow("empty list") << QVariant() << QStringList{"C:\\p\\a.bmp"}
-                                << "C:\\p\\a.bmp\r\n";
+    QTest::newRow("empty list") << QVariant() << QStringList{"C:\\p\\a.bmp"} << "C:\\p\\a.bmp\r\n";
     QTest::newRow("twice") << QVariant() << QStringList{"/p/a.bmp", "C:\\p\\b.png"}
                            << "/p/a.bmp\r\nC:\\p\\b.png\r\n";
     QTest::newRow("typed last line") << QVariant("x.bmp\r\ny.jpg") << QStringList{"/p/a.bmp"}
                                      << "x.bmp\r\ny.jpg\r\n/p/a.bmp\r\n";
-    QTest::newRow("ends in a break") << QVariant("x.bmp\r\n") << QStringList{"/p/a.bmp"}
-                                     << "x.bmp\r\n/p/a.bmp\r\n";
+    QTest::newRow("ends in a break")
+        << QVariant("x.bmp\r\n") << QStringList{"/p/a.bmp"} << "x.bmp\r\n/p/a.bmp\r\n";
 }
 
 void TestPictureFiles::findFile()

@@ -54,11 +54,11 @@ struct PictureShop
     bool start()
     {
         if (!run.start()) return false;
-        form = run.program->form4();
+        form = run.program->pictureViewer();
         return true;
     }
     QSize shown() const { return form->Image1->picture().size(); }
-    TForm4* form = nullptr;
+    PictureViewer* form = nullptr;
 };
 
 } // namespace
@@ -100,7 +100,7 @@ void TestPictureViewer::pictureLines()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    QCOMPARE(TForm4::pictureLines(text), lines);
+    QCOMPARE(PictureViewer::pictureLines(text), lines);
 }
 
 void TestPictureViewer::stepping_data()
@@ -110,15 +110,16 @@ void TestPictureViewer::stepping_data()
     QTest::addColumn<QList<int>>("indexes");
     QTest::addColumn<QList<QSize>>("shown");
 
-    QTest::newRow("two entries") << "a.bmp\r\nb.jpg\r\n" << "nnpp" << QList<int>{2, 1, 2, 1}
+    QTest::newRow("two entries") << "a.bmp\r\nb.jpg\r\n"
+                                 << "nnpp" << QList<int>{2, 1, 2, 1}
                                  << QList<QSize>{SizeB, SizeA, SizeB, SizeA};
-    QTest::newRow("previous wraps") << "a.bmp\r\nb.jpg\r\nc.png\r\n" << "pp" << QList<int>{3, 2}
-                                    << QList<QSize>{SizeC, SizeB};
-    QTest::newRow("one entry") << "c.png\r\n" << "np" << QList<int>{1, 1}
-                               << QList<QSize>{SizeC, SizeC};
-    QTest::newRow("empty middle line") << "a.bmp\r\n\r\nb.jpg" << "nnnp"
-                                       << QList<int>{2, 3, 1, 3}
-                                       << QList<QSize>{SizeA, SizeB, SizeA, SizeB};
+    QTest::newRow("previous wraps") << "a.bmp\r\nb.jpg\r\nc.png\r\n"
+                                    << "pp" << QList<int>{3, 2} << QList<QSize>{SizeC, SizeB};
+    QTest::newRow("one entry") << "c.png\r\n"
+                               << "np" << QList<int>{1, 1} << QList<QSize>{SizeC, SizeC};
+    QTest::newRow("empty middle line")
+        << "a.bmp\r\n\r\nb.jpg"
+        << "nnnp" << QList<int>{2, 3, 1, 3} << QList<QSize>{SizeA, SizeB, SizeA, SizeB};
 }
 
 void TestPictureViewer::stepping()
@@ -165,13 +166,18 @@ void TestPictureViewer::loaderMessages_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message"); // %1: the shop folder with '/'
-    QTest::newRow("missing picture") << "gone.bmp" << "Cannot open file %1gone.bmp";
-    QTest::newRow("missing, capital extension") << "gone.JPG" << "Cannot open file %1gone.JPG";
-    QTest::newRow("missing text file") << "gone.txt" << "Unknown picture file extension (.txt)";
-    QTest::newRow("no extension") << "gone" << "Unknown picture file extension (.)";
-    QTest::newRow("dot in folder only") << "v1.2/gone" << "Unknown picture file extension (.)";
-    QTest::newRow("not a picture inside")
-        << "broken.jpg" << "Cannot read the picture in %1broken.jpg: ";
+    QTest::newRow("missing picture") << "gone.bmp"
+                                     << "Cannot open file %1gone.bmp";
+    QTest::newRow("missing, capital extension") << "gone.JPG"
+                                                << "Cannot open file %1gone.JPG";
+    QTest::newRow("missing text file") << "gone.txt"
+                                       << "Unknown picture file extension (.txt)";
+    QTest::newRow("no extension") << "gone"
+                                  << "Unknown picture file extension (.)";
+    QTest::newRow("dot in folder only") << "v1.2/gone"
+                                        << "Unknown picture file extension (.)";
+    QTest::newRow("not a picture inside") << "broken.jpg"
+                                          << "Cannot read the picture in %1broken.jpg: ";
 }
 
 void TestPictureViewer::loaderMessages()
@@ -192,8 +198,7 @@ void TestPictureViewer::loaderMessages()
     shop.form->NextButton->click();
     QCOMPARE(shop.form->pictureIndex(), 2);
     QCOMPARE(ui::shownMessages().size(), 1);
-    const QString expected =
-        message.contains("%1") ? message.arg(shop.run.folder()) : message;
+    const QString expected = message.contains("%1") ? message.arg(shop.run.folder()) : message;
     QVERIFY2(ui::shownMessages().constFirst().startsWith(expected),
              qPrintable(ui::shownMessages().constFirst()));
     // The picture shown before stays, and so does the window.
@@ -234,7 +239,7 @@ void TestPictureViewer::arrowsFollowTheCommand()
     shop.setPictures("a.bmp\r\nb.jpg\r\n");
     shop.setToolPicture("c.png");
     QVERIFY(shop.start());
-    TForm1& main = shop.run.main();
+    MainWindow& main = shop.run.main();
     main.iconButton("Display Pictures")->click();
     shop.form->NextButton->click();
     QCOMPARE(shop.form->pictureIndex(), 2);
@@ -271,7 +276,7 @@ void TestPictureViewer::emptyFieldsChangeNothing()
     PictureShop shop;
     shop.setPictures("a.bmp\r\n");
     QVERIFY(shop.start());
-    TForm1& main = shop.run.main();
+    MainWindow& main = shop.run.main();
     main.iconButton("Display Pictures")->click();
     shop.form->hide();
     execSql(shop.run.shop.toolList(), "UPDATE Programs SET P_PICTURE = ''");
@@ -332,7 +337,7 @@ void TestPictureViewer::resizeRescales()
     shop.setPictures("a.bmp\r\n");
     QVERIFY(shop.start());
     shop.run.main().iconButton("Display Pictures")->click();
-    TForm4* form = shop.form;
+    PictureViewer* form = shop.form;
     QCOMPARE(form->windowTitle(), QStringLiteral("Image"));
     form->resize(400, 334);
     QTRY_COMPARE(form->Image1->size(), QSize(400, 300));

@@ -48,7 +48,7 @@ QString title(ui::DBGrid* grid, int column)
 // it.
 void openSettings(ShopRun& run, const std::function<void()>& whileOpen)
 {
-    TForm3* form = run.program->form3();
+    SettingsWindow* form = run.program->settingsWindow();
     bool ran = false;
     QTimer::singleShot(0, form, [&] {
         ran = true;
@@ -87,7 +87,7 @@ void TestSettingsWindow::gridsAreSetUp()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm3* form = run.program->form3();
+    SettingsWindow* form = run.program->settingsWindow();
     QCOMPARE(form->windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(form->Heading->text(), QStringLiteral("Corvane Settings"));
     QCOMPARE(form->CloseButton->text(), QStringLiteral("&Close"));
@@ -120,15 +120,14 @@ void TestSettingsWindow::gridsAreSetUp()
         QVERIFY(!(grid->model()->flags(number) & Qt::ItemIsEditable));
         QCOMPARE(number.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
         QVERIFY(grid->model()->flags(grid->model()->index(0, 3)) & Qt::ItemIsEditable);
-        QCOMPARE(grid->datasetModel()->columns().at(5).pickList,
-                 (QStringList{"False", "True"}));
+        QCOMPARE(grid->datasetModel()->columns().at(5).pickList, (QStringList{"False", "True"}));
     }
     QCOMPARE(form->ProgramGrid->datasetModel()->columns().at(4).pickList,
              schema::programsTable().fieldNames());
     QCOMPARE(form->ToolsGrid->datasetModel()->columns().at(4).pickList,
              schema::tool8Table().fieldNames());
     // The layout grids show the main window's layout tables.
-    QCOMPARE(form->ProgramGrid->model()->rowCount(), run.main().Table3.recordCount());
+    QCOMPARE(form->ProgramGrid->model()->rowCount(), run.main().settings.Table3.recordCount());
 
     ui::DBGrid* picks = form->PickListGrid;
     QVERIFY(picks->isColumnHidden(0));
@@ -152,7 +151,7 @@ void TestSettingsWindow::layoutAppliedOnlyAfterATouch()
     run.addLayoutRow("grid1", "Op", "P_OPERATION");
     run.shop.addProgram(QStringLiteral("4711"), QStringLiteral("10"));
     QVERIFY(run.start());
-    TForm3* form = run.program->form3();
+    SettingsWindow* form = run.program->settingsWindow();
     ui::DBGrid* mainGrid = run.main().Grid1;
     QCOMPARE(title(mainGrid, 1), QStringLiteral("Part"));
 
@@ -162,9 +161,9 @@ void TestSettingsWindow::layoutAppliedOnlyAfterATouch()
         form->CloseButton->click();
     });
     // Stored, but the main grid keeps its layout.
-    QCOMPARE(queryValue(run.shop.settings(), "SELECT heading FROM grid1 ORDER BY counter")
-                 .toString(),
-             QStringLiteral("Part No"));
+    QCOMPARE(
+        queryValue(run.shop.settings(), "SELECT heading FROM grid1 ORDER BY counter").toString(),
+        QStringLiteral("Part No"));
     QCOMPARE(title(mainGrid, 1), QStringLiteral("Part"));
 
     // A click in the main program grid, then Settings and Close with no edit: laid out again.
@@ -175,8 +174,9 @@ void TestSettingsWindow::layoutAppliedOnlyAfterATouch()
     QVERIFY(!run.program->state().programGridTouched);
 
     // The flag is cleared: a later edit waits for the next touch again.
-    execSql(run.shop.settings(), "UPDATE grid1 SET heading = 'Operation' WHERE field = 'P_OPERATION'");
-    run.main().Table3.refresh();
+    execSql(run.shop.settings(),
+            "UPDATE grid1 SET heading = 'Operation' WHERE field = 'P_OPERATION'");
+    run.main().settings.Table3.refresh();
     openSettings(run, [&] { form->CloseButton->click(); });
     QCOMPARE(title(mainGrid, 2), QStringLiteral("Op"));
 }
@@ -190,8 +190,10 @@ void TestSettingsWindow::pickListsRebuiltAfterATouch()
     run.addPick("P_CUSTOMER", "Acme");
     run.shop.addProgram(QStringLiteral("4711"));
     QVERIFY(run.start());
-    TForm3* form = run.program->form3();
-    const auto mainPicks = [&] { return run.main().Grid1->datasetModel()->columns().at(2).pickList; };
+    SettingsWindow* form = run.program->settingsWindow();
+    const auto mainPicks = [&] {
+        return run.main().Grid1->datasetModel()->columns().at(2).pickList;
+    };
     QCOMPARE(mainPicks(), QStringList{"Acme"});
 
     run.addPick("p_customer", "Bolt & Co");
@@ -216,18 +218,42 @@ void TestSettingsWindow::closeWrites_data()
     QTest::addColumn<QString>("writtenReport");
     QTest::addColumn<QString>("writtenPictures");
 
-    QTest::newRow("empty boxes") << "" << "" << "" << "corvane2000.mdb" << "corvane.qr2" << "";
-    QTest::newRow("as typed") << "/data/shop.mdb" << "sheet.qr2" << "/data/pictures"
-                              << "/data/shop.mdb" << "sheet.qr2" << "/data/pictures/";
-    QTest::newRow("slash kept") << "a.mdb" << "b.qr2" << "/data/pictures/" << "a.mdb" << "b.qr2"
+    QTest::newRow("empty boxes") << ""
+                                 << ""
+                                 << ""
+                                 << "corvane2000.mdb"
+                                 << "corvane.qr2"
+                                 << "";
+    QTest::newRow("as typed") << "/data/shop.mdb"
+                              << "sheet.qr2"
+                              << "/data/pictures"
+                              << "/data/shop.mdb"
+                              << "sheet.qr2"
+                              << "/data/pictures/";
+    QTest::newRow("slash kept") << "a.mdb"
+                                << "b.qr2"
+                                << "/data/pictures/"
+                                << "a.mdb"
+                                << "b.qr2"
                                 << "/data/pictures/";
-    QTest::newRow("backslash kept") << "a.mdb" << "b.qr2" << "P:\\pictures\\" << "a.mdb" << "b.qr2"
+    QTest::newRow("backslash kept") << "a.mdb"
+                                    << "b.qr2"
+                                    << "P:\\pictures\\"
+                                    << "a.mdb"
+                                    << "b.qr2"
                                     << "P:\\pictures\\";
-    QTest::newRow("relative folder") << "a.mdb" << "b.qr2" << "pictures" << "a.mdb" << "b.qr2"
+    QTest::newRow("relative folder") << "a.mdb"
+                                     << "b.qr2"
+                                     << "pictures"
+                                     << "a.mdb"
+                                     << "b.qr2"
                                      << "pictures/";
-    QTest::newRow("missing folder written as typed")
-        << "nowhere/x.mdb" << "none.qr2" << "/no/such/folder" << "nowhere/x.mdb" << "none.qr2"
-        << "/no/such/folder/";
+    QTest::newRow("missing folder written as typed") << "nowhere/x.mdb"
+                                                     << "none.qr2"
+                                                     << "/no/such/folder"
+                                                     << "nowhere/x.mdb"
+                                                     << "none.qr2"
+                                                     << "/no/such/folder/";
 }
 
 void TestSettingsWindow::closeWrites()
@@ -242,7 +268,7 @@ void TestSettingsWindow::closeWrites()
     ShopRun run;
     run.writeIni("[Corvane]\nPicturePath=/old/\n");
     QVERIFY(run.start());
-    TForm3* form = run.program->form3();
+    SettingsWindow* form = run.program->settingsWindow();
     openSettings(run, [&] {
         form->PageControl1->setCurrentIndex(2);
         form->DatabaseFileEdit->setText(database);
@@ -258,9 +284,7 @@ void TestSettingsWindow::closeWrites()
     QCOMPARE(run.program->state().databaseFile, QStringLiteral("corvane2000.mdb"));
     QCOMPARE(run.program->state().reportFile, QStringLiteral("corvane.qr2"));
     // The next opening shows the folder in use and the report text left in the box.
-    openSettings(run, [&] {
-        form->CloseButton->click();
-    });
+    openSettings(run, [&] { form->CloseButton->click(); });
     QCOMPARE(form->PicturePathEdit->text(), writtenPictures);
     QCOMPARE(form->ReportTemplateBox->currentText(), report);
     QCOMPARE(form->PageControl1->currentIndex(), 2);
@@ -270,7 +294,7 @@ void TestSettingsWindow::databaseFileShownIsTheOneInUse()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm3* form = run.program->form3();
+    SettingsWindow* form = run.program->settingsWindow();
     openSettings(run, [&] {
         QCOMPARE(form->DatabaseFileEdit->text(), QStringLiteral("corvane2000.mdb"));
         form->DatabaseFileEdit->setText(QStringLiteral("other.mdb"));
@@ -295,7 +319,7 @@ void TestSettingsWindow::reportTemplatesReadOnce()
     }
     run.writeIni("[Corvane]\nReportFile=mine.qr2\n");
     QVERIFY(run.start());
-    TForm3* form = run.program->form3();
+    SettingsWindow* form = run.program->settingsWindow();
     QFile later(run.shop.file("later.qr2"));
     QVERIFY(later.open(QIODevice::WriteOnly));
 
@@ -317,7 +341,7 @@ void TestSettingsWindow::browseButtons()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm3* form = run.program->form3();
+    SettingsWindow* form = run.program->settingsWindow();
     QList<ui::FileDialogRequest> requests;
     QString answer = QStringLiteral("/shop/tools.mdb");
     ui::setFileDialogAnswer([&](const ui::FileDialogRequest& request) {
@@ -349,7 +373,7 @@ void TestSettingsWindow::unableToWrite()
     ShopRun run;
     QVERIFY(run.start());
     QVERIFY(QDir(run.shop.dir()).mkdir("corvane.ini")); // a folder where the file should be
-    TForm3* form = run.program->form3();
+    SettingsWindow* form = run.program->settingsWindow();
     bool shownAgain = false;
     openSettings(run, [&] {
         form->PicturePathEdit->setText(QStringLiteral("/new/pictures"));
@@ -390,7 +414,7 @@ void TestSettingsWindow::serverConnectionStrings()
     QFETCH(bool, refused);
     ShopRun run;
     QVERIFY(run.start());
-    TForm3* form = run.program->form3();
+    SettingsWindow* form = run.program->settingsWindow();
     bool shownAgain = false;
     openSettings(run, [&] {
         form->DatabaseFileEdit->setText(typed);
@@ -421,9 +445,11 @@ void TestSettingsWindow::failedPickListCommit()
     run.addLayoutRow("grid1", "Customer", "P_CUSTOMER");
     run.addPick("P_CUSTOMER", "Acme");
     QVERIFY(run.start());
-    TForm3* form = run.program->form3();
-    TableView& picklist = run.main().DAOTable1;
-    picklist.hooks.beforePost = [](Dataset&) { throw DataError(QStringLiteral("picklist is locked")); };
+    SettingsWindow* form = run.program->settingsWindow();
+    TableView& picklist = run.main().settings.DAOTable1;
+    picklist.hooks.beforePost = [](Dataset&) {
+        throw DataError(QStringLiteral("picklist is locked"));
+    };
     run.addPick("P_CUSTOMER", "Bolt");
 
     bool shownAgain = false;
@@ -455,14 +481,14 @@ void TestSettingsWindow::closeBoxSkipsTheCloseSteps()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm3* form = run.program->form3();
+    SettingsWindow* form = run.program->settingsWindow();
     run.program->state().toolGridTouched = true;
-    const int rows = run.main().Table4.recordCount();
+    const int rows = run.main().settings.Table4.recordCount();
     openSettings(run, [&] {
         form->PicturePathEdit->setText(QStringLiteral("/typed"));
         form->PageControl1->setCurrentIndex(1);
         form->ToolsGrid->setFocus();
-        run.main().Table4.append();
+        run.main().settings.Table4.append();
         form->ToolsGrid->model()->setData(form->ToolsGrid->model()->index(rows, 3),
                                           QStringLiteral("Extra"));
         form->close();
@@ -471,7 +497,7 @@ void TestSettingsWindow::closeBoxSkipsTheCloseSteps()
     QCOMPARE(iniValue(run, "PicturePath"), QStringLiteral("<absent>"));
     QCOMPARE(run.program->state().picturePath, QString());
     // The closing step stored the new layout row.
-    QVERIFY(!run.main().Table4.isEditing());
+    QVERIFY(!run.main().settings.Table4.isEditing());
     QCOMPARE(queryValue(run.shop.settings(), "SELECT COUNT(*) FROM grid2").toInt(), rows + 1);
     // The next opening shows the folder in use again.
     QString shown;
@@ -486,8 +512,8 @@ void TestSettingsWindow::newPickListRowDroppedWhenLeft()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm3* form = run.program->form3();
-    TableView& picklist = run.main().DAOTable1;
+    SettingsWindow* form = run.program->settingsWindow();
+    TableView& picklist = run.main().settings.DAOTable1;
     const int rows = picklist.recordCount();
     bool insertedWhileIn = false;
     openSettings(run, [&] {
@@ -510,7 +536,7 @@ void TestSettingsWindow::closeBoxStoresAnOpenCellEditor()
 {
     ShopRun run;
     QVERIFY(run.start());
-    TForm3* form = run.program->form3();
+    SettingsWindow* form = run.program->settingsWindow();
     bool editing = false;
     openSettings(run, [&] {
         QApplication::setActiveWindow(form);
@@ -528,8 +554,9 @@ void TestSettingsWindow::closeBoxStoresAnOpenCellEditor()
         form->close();
     });
     QVERIFY(editing);
-    QCOMPARE(queryColumn(run.shop.settings(), "SELECT heading FROM grid1 ORDER BY counter").value(1),
-             QVariant("Op."));
+    QCOMPARE(
+        queryColumn(run.shop.settings(), "SELECT heading FROM grid1 ORDER BY counter").value(1),
+        QVariant("Op."));
 }
 
 QTEST_MAIN(TestSettingsWindow)

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "common/TestSupport.h"
-#include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
 #include "data/Dataset.h"
+#include "data/ShopData.h"
 #include "tools/ToolClipboard.h"
 #include "tools/ToolSequence.h"
 
@@ -73,14 +73,14 @@ struct ToolShop
     TempShop shop;
     qint64 a = shop.addProgram(QStringLiteral("A"));
     qint64 b = shop.addProgram(QStringLiteral("B"));
-    CorvaneTypes state;
-    std::unique_ptr<TDataModule1> dm;
+    SessionState state;
+    std::unique_ptr<ShopData> dm;
     std::unique_ptr<ToolSequence> rules;
     std::unique_ptr<ToolClipboard> clipboard;
 
     void open()
     {
-        dm = std::make_unique<TDataModule1>(shop.toolList(), nullptr);
+        dm = std::make_unique<ShopData>(shop.toolList(), nullptr);
         rules = std::make_unique<ToolSequence>(*dm, state);
         rules->installHooks();
         clipboard = std::make_unique<ToolClipboard>(*dm, state);

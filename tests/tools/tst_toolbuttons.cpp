@@ -65,7 +65,7 @@ void TestToolButtons::commands()
     const qint64 list = run.shop.addProgram(QStringLiteral("A"));
     addLetteredTools(run.shop, list, numbers({2, 4, 6, 8, 10}));
     QVERIFY(run.start());
-    TForm1& form = run.main();
+    MainWindow& form = run.main();
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     run.answer = ok ? QMessageBox::Ok : QMessageBox::Cancel;

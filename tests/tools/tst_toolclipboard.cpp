@@ -44,7 +44,7 @@ qint64 lastCounter(const TempShop& shop)
         .toLongLong();
 }
 
-QStringList clipboardOf(const CorvaneTypes& state)
+QStringList clipboardOf(const SessionState& state)
 {
     return QStringList(state.toolClipboard.begin(), state.toolClipboard.end());
 }

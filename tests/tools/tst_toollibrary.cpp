@@ -4,11 +4,11 @@
 #include "common/TestSupport.h"
 
 #include "data/Config.h"
-#include "data/CorvaneDataModule1.h"
-#include "data/CorvaneTypes.h"
 #include "data/DatasetModel.h"
-#include "tools/CorvaneDragDrop.h"
-#include "tools/CorvaneSQLedit.h"
+#include "data/SessionState.h"
+#include "data/ShopData.h"
+#include "tools/QueryEditor.h"
+#include "tools/ToolLibraryWindow.h"
 #include "tools/ToolSequence.h"
 #include "ui/DBGrid.h"
 #include "ui/MessageBox.h"
@@ -32,7 +32,7 @@ using corvane::test::queryValue;
 
 namespace {
 
-using Filter = TForm5::Filter;
+using Filter = ToolLibraryWindow::Filter;
 
 // The library of the tests, in stored (t_id) order.
 struct LibraryTool
@@ -61,13 +61,13 @@ QStringList strings(const QVariantList& values)
 }
 
 // The value of a field of the query's current row.
-QString current(TForm5& form, const char* field)
+QString current(ToolLibraryWindow& form, const char* field)
 {
     return form.DAOQuery1.fieldByName(QString::fromLatin1(field)).asString();
 }
 
 // A column of the grid as shown, top to bottom.
-QStringList gridColumn(TForm5& form, const char* field)
+QStringList gridColumn(ToolLibraryWindow& form, const char* field)
 {
     DatasetModel* model = form.grid()->datasetModel();
     int column = -1;
@@ -94,11 +94,11 @@ public:
         QString text;
     };
 
-    explicit EditorWatch(std::function<void(TForm9&)> inDialog = {})
+    explicit EditorWatch(std::function<void(QueryEditor&)> inDialog = {})
         : m_seen(std::make_shared<Seen>())
     {
         QTimer::singleShot(0, [seen = m_seen, inDialog] {
-            auto* dialog = qobject_cast<TForm9*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<QueryEditor*>(QApplication::activeModalWidget());
             if (!dialog) return;
             seen->opened = true;
             seen->number = dialog->numberLabel()->text();
@@ -173,10 +173,10 @@ private:
     void clickGridRow(int row);
 
     std::unique_ptr<test::TempShop> m_shop;
-    std::unique_ptr<CorvaneTypes> m_state;
-    std::unique_ptr<TDataModule1> m_dm;
+    std::unique_ptr<SessionState> m_state;
+    std::unique_ptr<ShopData> m_dm;
     std::unique_ptr<ToolSequence> m_sequence;
-    std::unique_ptr<TForm5> m_form;
+    std::unique_ptr<ToolLibraryWindow> m_form;
     qint64 m_pid = 0; // the current tool list: part "A100"
     qint64 m_otherPid = 0;
     QString m_savedDir;
@@ -202,7 +202,7 @@ void TestToolLibrary::init()
     m_shop->addTools(m_otherPid, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
 
     QVERIFY(QDir::setCurrent(m_shop->dir()));
-    m_state = std::make_unique<CorvaneTypes>();
+    m_state = std::make_unique<SessionState>();
     m_state->programFolder = m_shop->dir() + QLatin1Char('/');
     ui::clearShownMessages();
     ui::setAutoAnswer([](const QString&, ui::Buttons) { return QMessageBox::Ok; });
@@ -222,10 +222,10 @@ void TestToolLibrary::cleanup()
 // The data module, the tool rules and the window, made once the test has put its data in place.
 #define OPEN_WINDOW()                                                                              \
     do {                                                                                           \
-        m_dm = std::make_unique<TDataModule1>(m_shop->toolList(), nullptr);                        \
+        m_dm = std::make_unique<ShopData>(m_shop->toolList(), nullptr);                            \
         m_sequence = std::make_unique<ToolSequence>(*m_dm, *m_state);                              \
         m_sequence->installHooks();                                                                \
-        m_form = std::make_unique<TForm5>(*m_dm, *m_state);                                        \
+        m_form = std::make_unique<ToolLibraryWindow>(*m_dm, *m_state);                             \
         m_form->show();                                                                            \
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));                                       \
     } while (false)
@@ -255,7 +255,7 @@ void TestToolLibrary::clickGridRow(int row)
 void TestToolLibrary::windowAtCreation()
 {
     OPEN_WINDOW();
-    TForm5& form = *m_form;
+    ToolLibraryWindow& form = *m_form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Tool Library"));
     QCOMPARE(form.size(), QSize(431, 224));
     QVERIFY(form.isWindow());
@@ -310,7 +310,7 @@ void TestToolLibrary::closingKeepsFilterFindAndRow()
 
     QVERIFY(m_form->filterButton(Filter::Description)->isChecked());
     QCOMPARE(m_form->findEdit()->text(), QStringLiteral("tap"));
-    QCOMPARE(m_form->DAOQuery1.sql(), TForm5::filterStatement(Filter::Description));
+    QCOMPARE(m_form->DAOQuery1.sql(), ToolLibraryWindow::filterStatement(Filter::Description));
     QCOMPARE(current(*m_form, "t_number"), QStringLiteral("14"));
 }
 
@@ -366,7 +366,7 @@ void TestToolLibrary::filterPutsCursorOnFirstRow()
     m_form->filterButton(Filter::Size)->setFocus();
     QTest::keyClick(m_form->filterButton(Filter::Size), Qt::Key_Space);
     QVERIFY(m_form->filterButton(Filter::Size)->isChecked());
-    QCOMPARE(m_form->DAOQuery1.sql(), TForm5::filterStatement(Filter::Size));
+    QCOMPARE(m_form->DAOQuery1.sql(), ToolLibraryWindow::filterStatement(Filter::Size));
     QCOMPARE(m_form->DAOQuery1.recNo(), 0);
     QCOMPARE(m_form->grid()->currentIndex().row(), 0);
 }
@@ -476,7 +476,7 @@ void TestToolLibrary::editedRowIsSavedBeforeItGoes()
         QVERIFY(m_form->close());
     } else {
         QTest::mouseClick(m_form->filterButton(Filter::Size), Qt::LeftButton);
-        QCOMPARE(m_form->DAOQuery1.sql(), TForm5::filterStatement(Filter::Size));
+        QCOMPARE(m_form->DAOQuery1.sql(), ToolLibraryWindow::filterStatement(Filter::Size));
     }
     QVERIFY(!m_form->DAOQuery1.isEditing());
     QCOMPARE(queryValue(m_shop->library(),
@@ -660,7 +660,7 @@ void TestToolLibrary::ctrlClickStoresStatementThatAClickRuns()
     OPEN_WINDOW();
     const QString sql = QStringLiteral("select * from tools where t_type = 'Mill' order by t_size");
     {
-        EditorWatch watch([&](TForm9& editor) {
+        EditorWatch watch([&](QueryEditor& editor) {
             QCOMPARE(editor.windowTitle(), QStringLiteral("SQL "));
             QVERIFY(editor.isModal());
             QTest::keyClicks(editor.statementEdit(), sql);
@@ -802,7 +802,7 @@ void TestToolLibrary::editorClosedFromTitleBarWritesNothing()
 {
     OPEN_WINDOW();
     setStatement(4, QStringLiteral("select * from tools"));
-    EditorWatch watch([](TForm9& editor) {
+    EditorWatch watch([](QueryEditor& editor) {
         QTest::keyClicks(editor.statementEdit(), QStringLiteral(" where 1 = 0"));
         QVERIFY(editor.close());
     });
@@ -816,7 +816,7 @@ void TestToolLibrary::editorStoresEmptyText()
 {
     OPEN_WINDOW();
     setStatement(1, QStringLiteral("select * from tools order by t_size"));
-    EditorWatch watch([](TForm9& editor) {
+    EditorWatch watch([](QueryEditor& editor) {
         editor.statementEdit()->clear();
         QTest::mouseClick(editor.okButton(), Qt::LeftButton);
         QVERIFY(!editor.isVisible());

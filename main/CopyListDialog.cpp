@@ -1,8 +1,8 @@
-#include "main/CorvaneUnit2.h"
+#include "main/CopyListDialog.h"
 
-#include "data/CorvaneDataModule1.h"
-#include "data/CorvaneTypes.h"
 #include "data/DataError.h"
+#include "data/SessionState.h"
+#include "data/ShopData.h"
 #include "data/WriteBatch.h"
 #include "ui/Guard.h"
 #include "ui/Placement.h"
@@ -25,7 +25,7 @@ constexpr int LastToolField = 14;
 
 } // namespace
 
-TForm2::TForm2(TDataModule1& dataModule, CorvaneTypes&, QWidget* parent)
+CopyListDialog::CopyListDialog(ShopData& dataModule, SessionState&, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
@@ -69,11 +69,11 @@ TForm2::TForm2(TDataModule1& dataModule, CorvaneTypes&, QWidget* parent)
     setTabOrder(Edit1, Button1);
     setTabOrder(Button1, Button2);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(Button1, &QPushButton::clicked, this, &CopyListDialog::copyList);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TForm2::showEvent(QShowEvent* event)
+void CopyListDialog::showEvent(QShowEvent* event)
 {
     QString part;
     if (m_dm.Table1.isOpen())
@@ -85,13 +85,13 @@ void TForm2::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TForm2::Button1Click()
+void CopyListDialog::copyList()
 {
     ui::guarded(this, [this] { copyToolList(Edit1->text()); });
     accept();
 }
 
-void TForm2::copyToolList(const QString& newPartNumber)
+void CopyListDialog::copyToolList(const QString& newPartNumber)
 {
     TableView& programs = m_dm.Table1;
     DetailView& tools = m_dm.Table2;

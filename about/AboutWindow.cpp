@@ -1,4 +1,4 @@
-#include "about/CorvaneAbout.h"
+#include "about/AboutWindow.h"
 
 #include "about/AppearingLabel.h"
 #include "about/FileVersion.h"
@@ -6,13 +6,13 @@
 #include "ui/Placement.h"
 
 #include <QFrame>
-#include <QPushButton>
 #include <QHideEvent>
+#include <QPushButton>
 #include <QShowEvent>
 
 namespace corvane {
 
-const QString TForm7::FirstLabelText =
+const QString AboutWindow::FirstLabelText =
     QStringLiteral("Corvane\nTool lists for\nCNC machining");
 
 namespace {
@@ -28,7 +28,7 @@ QFont sansSerif(int pixels, bool bold)
 
 } // namespace
 
-TForm7::TForm7(TDataModule1&, CorvaneTypes&, QWidget* parent) : QDialog(parent)
+AboutWindow::AboutWindow(ShopData&, SessionState&, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("About"));
@@ -80,20 +80,20 @@ TForm7::TForm7(TDataModule1&, CorvaneTypes&, QWidget* parent) : QDialog(parent)
     OKButton->setGeometry(96, 188, 75, 25);
     OKButton->setDefault(true);
 
-    connect(AppearingLabel1, &AppearingLabel::arrived, this, &TForm7::AppearingLabel1Arrived);
-    connect(OKButton, &QPushButton::clicked, this, &TForm7::OKButtonClick);
+    connect(AppearingLabel1, &AppearingLabel::arrived, this, &AboutWindow::AppearingLabel1Arrived);
+    connect(OKButton, &QPushButton::clicked, this, &AboutWindow::OKButtonClick);
 }
 
-void TForm7::showEvent(QShowEvent* event)
+void AboutWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         ui::centreOnScreen(this);
-        FormActivate();
+        startShow();
     }
 }
 
-void TForm7::hideEvent(QHideEvent* event)
+void AboutWindow::hideEvent(QHideEvent* event)
 {
     QDialog::hideEvent(event);
     if (event->spontaneous()) return;
@@ -104,16 +104,17 @@ void TForm7::hideEvent(QHideEvent* event)
     Starfield1->stop();
 }
 
-void TForm7::FormActivate()
+void AboutWindow::startShow()
 {
     Starfield1->start();
     AppearingLabel2->disappear();
     AppearingLabel1->setText(FirstLabelText);
-    AppearingLabel1->setAccessibleName(QString(FirstLabelText).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    AppearingLabel1->setAccessibleName(
+        QString(FirstLabelText).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     AppearingLabel1->appear();
 }
 
-void TForm7::AppearingLabel1Arrived()
+void AboutWindow::AppearingLabel1Arrived()
 {
     const QString text = QStringLiteral("Ver ") + programFileVersion(VersionFile);
     AppearingLabel2->setText(text);
@@ -121,7 +122,7 @@ void TForm7::AppearingLabel1Arrived()
     AppearingLabel2->appear();
 }
 
-void TForm7::OKButtonClick()
+void AboutWindow::OKButtonClick()
 {
     Starfield1->stop();
     accept();

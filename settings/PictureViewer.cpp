@@ -1,8 +1,8 @@
-#include "settings/CorvaneUnit4.h"
+#include "settings/PictureViewer.h"
 
-#include "data/CorvaneDataModule1.h"
-#include "data/CorvaneTypes.h"
 #include "data/DataError.h"
+#include "data/SessionState.h"
+#include "data/ShopData.h"
 #include "ui/Guard.h"
 #include "ui/Icons.h"
 #include "ui/Placement.h"
@@ -26,10 +26,9 @@ const QColor Background(240, 251, 255);
 
 // Extensions that name a picture whatever Qt's plug-ins can read: BMP, JPEG, PNG, icons and the
 // two metafile kinds (which no reader here decodes; they fail with a decoding message).
-const QStringList KnownExtensions{QStringLiteral("bmp"), QStringLiteral("jpg"),
-                                  QStringLiteral("jpeg"), QStringLiteral("png"),
-                                  QStringLiteral("ico"), QStringLiteral("wmf"),
-                                  QStringLiteral("emf")};
+const QStringList KnownExtensions{
+    QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+    QStringLiteral("ico"), QStringLiteral("wmf"), QStringLiteral("emf")};
 
 } // namespace
 
@@ -94,7 +93,7 @@ void PictureArea::paintEvent(QPaintEvent*)
 
 // ---- the window ----
 
-TForm4::TForm4(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
+PictureViewer::PictureViewer(ShopData& dataModule, SessionState& state, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       m_dm(dataModule), m_state(state)
@@ -151,7 +150,7 @@ TForm4::TForm4(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
             [this] { ui::guarded(this, [this] { nextPicture(); }); });
 }
 
-void TForm4::showEvent(QShowEvent* event)
+void PictureViewer::showEvent(QShowEvent* event)
 {
     // Centred on the screen the first time it appears; afterwards it stays where the user put it.
     if (!m_placed && !event->spontaneous()) {
@@ -161,7 +160,7 @@ void TForm4::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-QStringList TForm4::pictureLines(const QString& text)
+QStringList PictureViewer::pictureLines(const QString& text)
 {
     QString normal = text;
     normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -172,7 +171,7 @@ QStringList TForm4::pictureLines(const QString& text)
     return lines;
 }
 
-QString TForm4::extensionOf(const QString& fileName)
+QString PictureViewer::extensionOf(const QString& fileName)
 {
     qsizetype start = 0;
     for (qsizetype i = fileName.size() - 1; i >= 0; --i) {
@@ -187,7 +186,7 @@ QString TForm4::extensionOf(const QString& fileName)
     return fileName.mid(dot + 1);
 }
 
-bool TForm4::isPictureExtension(const QString& extension)
+bool PictureViewer::isPictureExtension(const QString& extension)
 {
     if (extension.isEmpty()) return false;
     const QString lower = extension.toLower();
@@ -197,13 +196,13 @@ bool TForm4::isPictureExtension(const QString& extension)
     return readable.contains(lower.toLatin1());
 }
 
-QString TForm4::resolvePictureName(const QString& name) const
+QString PictureViewer::resolvePictureName(const QString& name) const
 {
     if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/'))) return name;
     return m_state.picturePath + name;
 }
 
-void TForm4::LoadPicture(const QString& name)
+void PictureViewer::LoadPicture(const QString& name)
 {
     const QString extension = extensionOf(name);
     if (!isPictureExtension(extension))
@@ -220,14 +219,14 @@ void TForm4::LoadPicture(const QString& name)
     Image1->setPicture(picture);
 }
 
-void TForm4::showWindow()
+void PictureViewer::showWindow()
 {
     show();
     raise();
     activateWindow();
 }
 
-void TForm4::showToolPicture()
+void PictureViewer::showToolPicture()
 {
     DetailView& tools = m_dm.Table2;
     if (!tools.isOpen() || tools.isEmpty()) return;
@@ -239,7 +238,7 @@ void TForm4::showToolPicture()
     showWindow();
 }
 
-void TForm4::displayPictures()
+void PictureViewer::displayPictures()
 {
     TableView& programs = m_dm.Table1;
     if (!programs.isOpen() || programs.isEmpty()) return;
@@ -254,17 +253,17 @@ void TForm4::displayPictures()
     showWindow();
 }
 
-void TForm4::nextPicture()
+void PictureViewer::nextPicture()
 {
     step(1);
 }
 
-void TForm4::previousPicture()
+void PictureViewer::previousPicture()
 {
     step(-1);
 }
 
-void TForm4::step(int delta)
+void PictureViewer::step(int delta)
 {
     const int count = int(m_pictures.size());
     if (count == 0) return;

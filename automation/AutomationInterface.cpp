@@ -1,8 +1,8 @@
-#include "automation/Corvane_TLB.h"
+#include "automation/AutomationInterface.h"
 
 #include <array>
 
-namespace corvane::Corvane_TLB {
+namespace corvane::AutomationInterface {
 
 QStringView Member::inSignature() const
 {
@@ -166,4 +166,4 @@ QString typeLibraryXml()
     return xml;
 }
 
-} // namespace corvane::Corvane_TLB
+} // namespace corvane::AutomationInterface

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/CorvaneTypes.h"
+#include "data/SessionState.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -8,16 +8,16 @@
 
 namespace corvane {
 
-class TDataModule1;
-class TForm1;
-class TForm2;
-class TForm3;
-class TForm4;
-class TForm5;
-class TForm6;
-class TForm7;
-class TForm8;
-class TForm9;
+class ShopData;
+class MainWindow;
+class CopyListDialog;
+class SettingsWindow;
+class PictureViewer;
+class ToolLibraryWindow;
+class RequirementsWindow;
+class AboutWindow;
+class PictureListsWindow;
+class QueryEditor;
 
 namespace automation {
 class AutomationServer;
@@ -28,7 +28,7 @@ class AutomationServer;
 //   1. the automation server is prepared (its registration switches end the program here);
 //   2. the data module opens the default tool-list database from the working directory;
 //   3. the main window opens the settings database and runs its start-up steps;
-//   4. the other windows are made hidden, TForm2 to TForm9 in that order.
+//   4. the other windows are made hidden, CopyListDialog to QueryEditor in that order.
 //
 // A database that cannot be opened on the way is reported in the message box and the program
 // ends without a main window. The shared run-time state is one object held here and handed to
@@ -59,17 +59,17 @@ public:
     // The exit code when start() ended the program (0 after a registration switch did its work).
     int exitCode() const { return m_exitCode; }
 
-    CorvaneTypes& state() { return m_state; }
-    TDataModule1* dataModule() const { return m_dataModule.get(); }
-    TForm1* mainWindow() const { return m_form1.get(); }
-    TForm2* form2() const;
-    TForm3* form3() const;
-    TForm4* form4() const;
-    TForm5* form5() const;
-    TForm6* form6() const;
-    TForm7* form7() const;
-    TForm8* form8() const;
-    TForm9* form9() const;
+    SessionState& state() { return m_state; }
+    ShopData* dataModule() const { return m_dataModule.get(); }
+    MainWindow* mainWindow() const { return m_mainWindow.get(); }
+    CopyListDialog* copyListDialog() const;
+    SettingsWindow* settingsWindow() const;
+    PictureViewer* pictureViewer() const;
+    ToolLibraryWindow* toolLibraryWindow() const;
+    RequirementsWindow* requirementsWindow() const;
+    AboutWindow* aboutWindow() const;
+    PictureListsWindow* pictureListsWindow() const;
+    QueryEditor* queryEditor() const;
     automation::AutomationServer* automationServer() const { return m_automation.get(); }
     // Started by the bus for an automation client ("AUTOMATION" or "EMBEDDING").
     bool startedForAutomation() const { return m_startedForAutomation; }
@@ -80,23 +80,23 @@ private:
     void createWindows();
     void destroyWindows();
 
-    CorvaneTypes m_state;
+    SessionState m_state;
     bool m_automationEnabled = false;
     bool m_startedForAutomation = false;
     bool m_registerWhenStarted = false;
     int m_exitCode = 1;
     std::unique_ptr<automation::AutomationServer> m_automation;
-    std::unique_ptr<TDataModule1> m_dataModule;
-    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<ShopData> m_dataModule;
+    std::unique_ptr<MainWindow> m_mainWindow;
     // Windows of the main window (it is their parent); deleted before it.
-    QPointer<TForm2> m_form2;
-    QPointer<TForm3> m_form3;
-    QPointer<TForm4> m_form4;
-    QPointer<TForm5> m_form5;
-    QPointer<TForm6> m_form6;
-    QPointer<TForm7> m_form7;
-    QPointer<TForm8> m_form8;
-    QPointer<TForm9> m_form9;
+    QPointer<CopyListDialog> m_copyListDialog;
+    QPointer<SettingsWindow> m_settingsWindow;
+    QPointer<PictureViewer> m_pictureViewer;
+    QPointer<ToolLibraryWindow> m_toolLibraryWindow;
+    QPointer<RequirementsWindow> m_requirementsWindow;
+    QPointer<AboutWindow> m_aboutWindow;
+    QPointer<PictureListsWindow> m_pictureListsWindow;
+    QPointer<QueryEditor> m_queryEditor;
 };
 
 } // namespace corvane

@@ -13,7 +13,7 @@
 // new object per CreateInstance call; each object answers `Corvane.Icorvanex`, whose property
 // getters and setters are methods named Get<Property> and Set<Property>, and `Corvane.IUnknown`,
 // whose Release gives the object up.
-namespace corvane::Corvane_TLB {
+namespace corvane::AutomationInterface {
 
 // The library.
 inline const QString LibraryName = QStringLiteral("Corvane");
@@ -74,4 +74,4 @@ QString unknownXml();
 // an object node with Icorvanex and IUnknown.
 QString typeLibraryXml();
 
-} // namespace corvane::Corvane_TLB
+} // namespace corvane::AutomationInterface

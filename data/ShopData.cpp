@@ -1,4 +1,4 @@
-#include "data/CorvaneDataModule1.h"
+#include "data/ShopData.h"
 
 #include "data/FileNames.h"
 #include "data/ServerAddress.h"
@@ -7,19 +7,19 @@
 
 namespace corvane {
 
-TDataModule1::TDataModule1(QObject* parent)
-    : TDataModule1(resolveFileName(QString(), defaultDatabaseFile()), parent)
+ShopData::ShopData(QObject* parent)
+    : ShopData(resolveFileName(QString(), defaultDatabaseFile()), parent)
 {
 }
 
-TDataModule1::TDataModule1(const QString& databaseFile, QObject* parent) : QObject(parent)
+ShopData::ShopData(const QString& databaseFile, QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DataModule1"));
     setUp();
     openDatabase(databaseFile);
 }
 
-void TDataModule1::setUp()
+void ShopData::setUp()
 {
     Table1.setTableName(QStringLiteral("Programs"));
     Table1.setIndexName(QStringLiteral("P_PART_NUMBER"));
@@ -49,7 +49,7 @@ void TDataModule1::setUp()
     DataSource2.setObjectName(QStringLiteral("DataSource2"));
 }
 
-void TDataModule1::openDatabase(const QString& path)
+void ShopData::openDatabase(const QString& path)
 {
     // The configured file is often the default one: it is open already, and reading a large
     // list of tool lists twice would only slow the start. The views are left as opening them
@@ -57,9 +57,9 @@ void TDataModule1::openDatabase(const QString& path)
     const QString open = DAODatabase1.databaseName();
     const bool server =
         ServerAddress::isServerAddress(path) || ServerAddress::isServerAddress(open);
-    const bool same = server ? path.trimmed() == open.trimmed()
-                             : QFileInfo(path).canonicalFilePath() ==
-                                   QFileInfo(open).canonicalFilePath();
+    const bool same =
+        server ? path.trimmed() == open.trimmed()
+               : QFileInfo(path).canonicalFilePath() == QFileInfo(open).canonicalFilePath();
     if (DAODatabase1.isConnected() && Table1.isOpen() && Table2.isOpen() && same) {
         Table1.first();
         Table2.first();

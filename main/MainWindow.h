@@ -1,8 +1,7 @@
 #pragma once
 
-#include "data/Connection.h"
-#include "data/DataSource.h"
-#include "data/TableView.h"
+#include "automation/AutomationHost.h"
+#include "data/SettingsData.h"
 #include "tools/ToolClipboard.h"
 #include "tools/ToolSequence.h"
 
@@ -22,17 +21,17 @@ class QToolButton;
 
 namespace corvane {
 
-class TDataModule1;
-struct CorvaneTypes;
+class ShopData;
+struct SessionState;
 class GridLayout;
-class TForm2;
-class TForm3;
-class TForm4;
-class TForm5;
-class TForm6;
-class TForm7;
-class TForm8;
-class TForm9;
+class CopyListDialog;
+class SettingsWindow;
+class PictureViewer;
+class ToolLibraryWindow;
+class RequirementsWindow;
+class AboutWindow;
+class PictureListsWindow;
+class QueryEditor;
 class ReportComponent;
 
 namespace ui {
@@ -44,7 +43,7 @@ class DBMemo;
 // (Table1) over the tool grid (Table2) with a red splitter between them, and the memo and tool
 // buttons at the bottom. It owns the settings database and its three views, from which the
 // grids take their layouts and pick lists. Closing it ends the program.
-class TForm1 : public QMainWindow
+class MainWindow : public QMainWindow, public automation::AutomationHost
 {
     Q_OBJECT
 public:
@@ -53,27 +52,21 @@ public:
     // switch to the configured tool-list database, window geometry, grid layouts and pick
     // lists. A program folder already held in `state` is kept (tests put their own there);
     // otherwise it is the folder of the running executable.
-    TForm1(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent = nullptr);
-    ~TForm1() override;
+    MainWindow(ShopData& dataModule, SessionState& state, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // The settings database: grid1, grid2 and picklist. The layout views refuse deletes.
-    Connection DAODatabase2{QStringLiteral("DAODatabase2")};
-    TableView Table3{&DAODatabase2, QStringLiteral("Table3")};
-    TableView Table4{&DAODatabase2, QStringLiteral("Table4")};
-    TableView DAOTable1{&DAODatabase2, QStringLiteral("DAOTable1")};
-    DataSource DataSource3{&Table3};
-    DataSource DataSource4{&Table4};
-    DataSource DataSource5{&DAOTable1};
+    // The settings database: grid1, grid2 and picklist.
+    SettingsData settings;
 
     // The other windows, made after this one and handed over by the program.
-    TForm2* Form2 = nullptr;
-    TForm3* Form3 = nullptr;
-    TForm4* Form4 = nullptr;
-    TForm5* Form5 = nullptr;
-    TForm6* Form6 = nullptr;
-    TForm7* Form7 = nullptr;
-    TForm8* Form8 = nullptr;
-    TForm9* Form9 = nullptr;
+    CopyListDialog* copyListDialog = nullptr;
+    SettingsWindow* settingsWindow = nullptr;
+    PictureViewer* pictureViewer = nullptr;
+    ToolLibraryWindow* toolLibraryWindow = nullptr;
+    RequirementsWindow* requirementsWindow = nullptr;
+    AboutWindow* aboutWindow = nullptr;
+    PictureListsWindow* pictureListsWindow = nullptr;
+    QueryEditor* queryEditor = nullptr;
 
     // The setup-sheet report: Print, Preview and Edit Report hand it their template.
     ReportComponent* Report1 = nullptr;
@@ -131,7 +124,7 @@ public:
     void copyToolList(); // the Copy Program dialog, modal
     // Asks, then deletes the list's tools and the list; false when that failed (the failure
     // has been shown), true when done or answered No.
-    bool deleteToolList();
+    bool deleteToolList() override;
 
     // Grid layouts and pick lists from the settings database.
     void applyProgramGridLayout();
@@ -170,14 +163,14 @@ private:
     void styleGrid(ui::DBGrid* grid, const QString& name);
     bool command(const std::function<void()>& fn);
 
-    void FormCreate();
-    void FormClose();
+    void runStartupSteps();
+    void runClosingSteps();
     void applyGridHeightRule();
     QMargins frameMargins() const; // none until the window manager has framed the window
     void fitStoredOuterSize();
 
-    TDataModule1& m_dm;
-    CorvaneTypes& m_state;
+    ShopData& m_dm;
+    SessionState& m_state;
     std::unique_ptr<GridLayout> m_layout;
     bool m_captionFolded = false;
     // Outer size stored in the configuration, until the window frame is known.

@@ -7,8 +7,8 @@ class QWidget;
 
 namespace corvane {
 
-class TDataModule1;
-struct CorvaneTypes;
+class ShopData;
+struct SessionState;
 
 namespace ui {
 class DBMemo;
@@ -19,11 +19,11 @@ class DBMemo;
 // P_SET_DATA (mode 2, title "Setup Data"). It is opened modally by a click on a cell of either
 // column in the main window's program grid. "&Close" commits the tool list only when the text
 // was changed; a failed commit is passed over in silence and the change stays pending.
-class TForm8 : public QDialog
+class PictureListsWindow : public QDialog
 {
     Q_OBJECT
 public:
-    TForm8(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent = nullptr);
+    PictureListsWindow(ShopData& dataModule, SessionState& state, QWidget* parent = nullptr);
 
     enum Mode { PictureList = 1, SetupData = 2 };
 
@@ -55,9 +55,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormActivate();
+    void loadCurrentList();
 
-    TDataModule1& m_dm;
+    ShopData& m_dm;
     QString m_lastFolder; // where "Find File" starts, after its first use
 };
 

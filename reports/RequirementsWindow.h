@@ -13,22 +13,22 @@ class QPushButton;
 namespace corvane {
 
 class ReportComponent;
-class TDataModule1;
-struct CorvaneTypes;
+class ShopData;
+struct SessionState;
 
 // The Tooling Requirements window: the tool lists of the shop, each with a tick, and the
 // requirements report over the ticked ones. Printing copies the header data of the ticked lists
 // into FixtureRpt and their tools into ToolRpt, then previews "requirement.qr2", whose data are
 // those two tables only. Made hidden at start-up, when it also lists the tool lists once; "&Close"
 // hides it and the ticks stay.
-class TForm6 : public QWidget
+class RequirementsWindow : public QWidget
 {
     Q_OBJECT
 public:
     // Opens its three views on the data module's connection: the tool lists in part-number order
     // (which fill the list), FixtureRpt and ToolRpt. Throws DataError when one cannot be opened.
-    TForm6(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent = nullptr);
-    ~TForm6() override;
+    RequirementsWindow(ShopData& dataModule, SessionState& state, QWidget* parent = nullptr);
+    ~RequirementsWindow() override;
 
     static QString templateFile() { return QStringLiteral("requirement.qr2"); }
 
@@ -72,7 +72,7 @@ private:
     // Whether the tool list with this P_ID still exists.
     bool listExists(qint64 id);
 
-    TDataModule1& m_dm;
+    ShopData& m_dm;
 };
 
 } // namespace corvane

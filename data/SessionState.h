@@ -11,7 +11,7 @@ using ToolClipboardValues = std::array<QString, 13>;
 // The run-time state the windows share: the configured paths, the touch flags and the tool
 // rules' memory. One object is made at start-up and handed to the windows; nothing here is
 // stored.
-struct CorvaneTypes
+struct SessionState
 {
     QString programFolder; // ends in '/'
     QString databaseFile = QStringLiteral("corvane2000.mdb");

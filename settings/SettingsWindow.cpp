@@ -1,13 +1,13 @@
-#include "settings/CorvaneUnit3.h"
+#include "settings/SettingsWindow.h"
 
 #include "data/Config.h"
-#include "data/CorvaneDataModule1.h"
-#include "data/CorvaneTypes.h"
 #include "data/DataError.h"
 #include "data/DatasetModel.h"
 #include "data/Schema.h"
 #include "data/ServerAddress.h"
-#include "main/CorvaneUnit1.h"
+#include "data/SessionState.h"
+#include "data/SettingsData.h"
+#include "data/ShopData.h"
 #include "ui/DBGrid.h"
 #include "ui/FileDialog.h"
 #include "ui/Guard.h"
@@ -66,12 +66,13 @@ int titleWidth(const ui::DBGrid* grid, const QString& title, int width)
 
 } // namespace
 
-const QString TForm3::DatabaseFilter = QStringLiteral("MSAccess Database (*.mdb)|*.mdb");
+const QString SettingsWindow::DatabaseFilter = QStringLiteral("MSAccess Database (*.mdb)|*.mdb");
 
-TForm3::TForm3(TDataModule1& dataModule, CorvaneTypes& state, TForm1* mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_dm(dataModule), m_state(state), m_main(mainWindow)
+SettingsWindow::SettingsWindow(ShopData& dataModule, SessionState& state, SettingsData& settings,
+                               QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_dm(dataModule), m_state(state), m_settings(settings)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Settings"));
@@ -104,11 +105,11 @@ TForm3::TForm3(TDataModule1& dataModule, CorvaneTypes& state, TForm1* mainWindow
     // The four pages.
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    ProgramGrid = makeGrid(&mainWindow->DataSource3, QStringLiteral("ProgramGrid"),
+    ProgramGrid = makeGrid(&settings.DataSource3, QStringLiteral("ProgramGrid"),
                            QStringLiteral("Program grid layout"));
-    ToolsGrid = makeGrid(&mainWindow->DataSource4, QStringLiteral("ToolsGrid"),
+    ToolsGrid = makeGrid(&settings.DataSource4, QStringLiteral("ToolsGrid"),
                          QStringLiteral("Tools grid layout"));
-    PickListGrid = makeGrid(&mainWindow->DataSource5, QStringLiteral("PickListGrid"),
+    PickListGrid = makeGrid(&settings.DataSource5, QStringLiteral("PickListGrid"),
                             QStringLiteral("Pick list"));
     PageControl1->addTab(ProgramGrid, QStringLiteral("Program Grid"));
     PageControl1->addTab(ToolsGrid, QStringLiteral("Tools Grid"));
@@ -144,20 +145,21 @@ TForm3::TForm3(TDataModule1& dataModule, CorvaneTypes& state, TForm1* mainWindow
     PickListGrid->confirmDelete = [this] {
         return ui::askOkCancel(this, QStringLiteral("Delete record?"));
     };
-    connect(qApp, &QApplication::focusChanged, this, &TForm3::focusChanged);
-    connect(CloseButton, &QPushButton::clicked, this, &TForm3::CloseButtonClick);
-    connect(DatabaseBrowseButton, &QToolButton::clicked, this, &TForm3::DatabaseBrowseClick);
-    connect(PictureBrowseButton, &QToolButton::clicked, this, &TForm3::PictureBrowseClick);
+    connect(qApp, &QApplication::focusChanged, this, &SettingsWindow::focusChanged);
+    connect(CloseButton, &QPushButton::clicked, this, &SettingsWindow::closeAndApply);
+    connect(DatabaseBrowseButton, &QToolButton::clicked, this,
+            &SettingsWindow::DatabaseBrowseClick);
+    connect(PictureBrowseButton, &QToolButton::clicked, this, &SettingsWindow::PictureBrowseClick);
 }
 
-TForm3::~TForm3()
+SettingsWindow::~SettingsWindow()
 {
     // The focus moves while the widgets go; this window no longer follows it.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
-ui::DBGrid* TForm3::makeGrid(DataSource* source, const QString& name,
-                             const QString& accessibleName)
+ui::DBGrid* SettingsWindow::makeGrid(DataSource* source, const QString& name,
+                                     const QString& accessibleName)
 {
     auto* grid = new ui::DBGrid(source, this);
     grid->setObjectName(name);
@@ -171,7 +173,7 @@ ui::DBGrid* TForm3::makeGrid(DataSource* source, const QString& name,
     return grid;
 }
 
-QWidget* TForm3::buildDatabasePage()
+QWidget* SettingsWindow::buildDatabasePage()
 {
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("DatabasePage"));
@@ -235,7 +237,7 @@ QWidget* TForm3::buildDatabasePage()
     return page;
 }
 
-void TForm3::setUpLayoutGrid(ui::DBGrid* grid, const QStringList& fieldChoices)
+void SettingsWindow::setUpLayoutGrid(ui::DBGrid* grid, const QStringList& fieldChoices)
 {
     DatasetModel& model = *grid->datasetModel();
     const auto column = [grid](const QString& field, const QString& title, int width,
@@ -253,16 +255,16 @@ void TForm3::setUpLayoutGrid(ui::DBGrid* grid, const QStringList& fieldChoices)
     GridColumn number = column(QStringLiteral("column"), QStringLiteral("Column"), 40);
     number.readOnly = true;
     number.alignment = Centred;
-    model.setColumns({key, number, column(QStringLiteral("width"), QStringLiteral("Width"), 30),
-                      column(QStringLiteral("heading"), QStringLiteral("Heading"), 64),
-                      column(QStringLiteral("field"), QStringLiteral("Data Field"), 110,
-                             fieldChoices),
-                      column(QStringLiteral("read_only"), QStringLiteral("Read Only"), 55,
-                             {QStringLiteral("False"), QStringLiteral("True")})});
+    model.setColumns(
+        {key, number, column(QStringLiteral("width"), QStringLiteral("Width"), 30),
+         column(QStringLiteral("heading"), QStringLiteral("Heading"), 64),
+         column(QStringLiteral("field"), QStringLiteral("Data Field"), 110, fieldChoices),
+         column(QStringLiteral("read_only"), QStringLiteral("Read Only"), 55,
+                {QStringLiteral("False"), QStringLiteral("True")})});
     grid->applyColumns();
 }
 
-void TForm3::setUpPickListGrid()
+void SettingsWindow::setUpPickListGrid()
 {
     GridColumn key{QStringLiteral("ID"), QStringLiteral("ID"), 64, false, false, {}};
     GridColumn field{QStringLiteral("fieldname"), QStringLiteral("fieldname"), 100, true, false,
@@ -272,29 +274,29 @@ void TForm3::setUpPickListGrid()
     PickListGrid->applyColumns();
 }
 
-QString TForm3::normalPicturePath(const QString& text)
+QString SettingsWindow::normalPicturePath(const QString& text)
 {
     if (text.isEmpty() || text.endsWith(QLatin1Char('/')) || text.endsWith(QLatin1Char('\\')))
         return text;
     return text + QLatin1Char('/');
 }
 
-void TForm3::showEvent(QShowEvent* event)
+void SettingsWindow::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
-        FormActivate();
+        loadSettings();
         // Centred over the main window the first time; afterwards where the user left it.
-        if (!m_centred && m_main) {
+        if (!m_centred && parentWidget()) {
             m_centred = true;
             QRect frame = frameGeometry();
-            frame.moveCenter(m_main->frameGeometry().center());
+            frame.moveCenter(parentWidget()->window()->frameGeometry().center());
             move(frame.topLeft());
         }
     }
     QDialog::showEvent(event);
 }
 
-void TForm3::FormActivate()
+void SettingsWindow::loadSettings()
 {
     DatabaseFileEdit->setText(m_state.databaseFile);
     PicturePathEdit->setText(m_state.picturePath);
@@ -305,14 +307,14 @@ void TForm3::FormActivate()
     ReportTemplateBox->setEditText(text);
 }
 
-void TForm3::DatabaseBrowseClick()
+void SettingsWindow::DatabaseBrowseClick()
 {
     const QString path = ui::chooseFile(this, QStringLiteral("Database File"), DatabaseFilter,
                                         QFileInfo(DatabaseFileEdit->text()).absolutePath());
     if (!path.isEmpty()) DatabaseFileEdit->setText(path);
 }
 
-void TForm3::PictureBrowseClick()
+void SettingsWindow::PictureBrowseClick()
 {
     QString start = PicturePathEdit->text();
     if (start.isEmpty() || !QFileInfo(start).isDir())
@@ -321,7 +323,7 @@ void TForm3::PictureBrowseClick()
     if (!path.isEmpty()) PicturePathEdit->setText(path);
 }
 
-void TForm3::focusChanged(QWidget*, QWidget* now)
+void SettingsWindow::focusChanged(QWidget*, QWidget* now)
 {
     // Leaving the Pick List grid for another control drops a new row nothing was typed into.
     // (Focus passes through no widget at all when the grid's page is hidden or the program
@@ -333,12 +335,12 @@ void TForm3::focusChanged(QWidget*, QWidget* now)
     }
     if (!m_pickListFocused) return;
     m_pickListFocused = false;
-    TableView& picklist = m_main->DAOTable1;
+    TableView& picklist = m_settings.DAOTable1;
     if (picklist.state() == Dataset::State::Insert && !picklist.isModified())
         ui::guarded(this, [&] { picklist.cancel(); });
 }
 
-void TForm3::showAgain()
+void SettingsWindow::showAgain()
 {
     setModal(true);
     show();
@@ -346,22 +348,22 @@ void TForm3::showAgain()
     activateWindow();
 }
 
-void TForm3::CloseButtonClick()
+void SettingsWindow::closeAndApply()
 {
     hide();
-    if (m_state.programGridTouched) m_main->applyProgramGridLayout();
-    if (m_state.toolGridTouched) m_main->applyToolGridLayout();
+    if (m_state.programGridTouched) emit programGridLayoutChanged();
+    if (m_state.toolGridTouched) emit toolGridLayoutChanged();
     if (m_state.pickListTouched) {
         bool committed = true;
         try {
-            m_main->DAOTable1.post();
+            m_settings.DAOTable1.post();
         } catch (const DataError& e) {
             committed = false;
             ui::showMessage(this, e.message());
         } catch (const Abort&) {
             committed = false;
         }
-        m_main->rebuildPickLists();
+        emit pickListsChanged();
         if (!committed) {
             showAgain();
             return;
@@ -390,8 +392,8 @@ void TForm3::CloseButtonClick()
             return;
         }
     }
-    if (!written(config.setDatabaseFile(database.isEmpty() ? Config::DefaultDatabaseFile
-                                                           : database)))
+    if (!written(
+            config.setDatabaseFile(database.isEmpty() ? Config::DefaultDatabaseFile : database)))
         return;
     const QString report = ReportTemplateBox->currentText();
     if (!written(config.setReportFile(report.isEmpty() ? Config::DefaultReportFile : report)))
@@ -402,12 +404,12 @@ void TForm3::CloseButtonClick()
     done(QDialog::Accepted);
 }
 
-void TForm3::done(int result)
+void SettingsWindow::done(int result)
 {
     // What a cell editor of a layout grid still holds belongs to its row.
     ProgramGrid->commitEdit();
     ToolsGrid->commitEdit();
-    for (TableView* layout : {&m_main->Table3, &m_main->Table4}) {
+    for (TableView* layout : {&m_settings.Table3, &m_settings.Table4}) {
         try {
             layout->post();
         } catch (const DataError& e) {

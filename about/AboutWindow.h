@@ -7,19 +7,19 @@ class QPushButton;
 
 namespace corvane {
 
-class TDataModule1;
-struct CorvaneTypes;
+class ShopData;
+struct SessionState;
 class StarField;
 class AppearingLabel;
 
 // The About window: a starfield behind a black panel on which the product's name slides in,
 // then its version ("Ver " and the file version stamped into the file `corvane`). Every opening
 // plays both again.
-class TForm7 : public QDialog
+class AboutWindow : public QDialog
 {
     Q_OBJECT
 public:
-    TForm7(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent = nullptr);
+    AboutWindow(ShopData& dataModule, SessionState& state, QWidget* parent = nullptr);
 
     StarField* Starfield1 = nullptr;
     QFrame* Panel1 = nullptr;
@@ -38,7 +38,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void FormActivate();
+    void startShow();
     void AppearingLabel1Arrived();
     void OKButtonClick();
 };

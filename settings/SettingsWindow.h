@@ -13,9 +13,9 @@ class QWidget;
 
 namespace corvane {
 
-class TDataModule1;
-class TForm1;
-struct CorvaneTypes;
+class SettingsData;
+class ShopData;
+struct SessionState;
 
 namespace ui {
 class DBGrid;
@@ -23,20 +23,22 @@ class DBGrid;
 
 // The Settings window: the column layouts of the two main grids (grid1, grid2), the pick-list
 // entries (picklist) and three values of the configuration file, the tool-list database, the
-// report template and the picture folder. It edits the settings tables through the main
-// window's views, so rows typed here are stored as the grids post them.
+// report template and the picture folder. It edits the settings tables through the views the
+// main window lays its grids out from, so rows typed here are stored as the grids post them.
 //
-// "&Close" hides the window, lays out again the main grids that were clicked or typed in since
-// the last Close, commits the pick list and rebuilds the main grids' pick lists when its grid
-// was clicked or typed in, clears the three touch flags and writes the three values to
-// corvane.ini; the new picture folder takes effect at once, the others at the next start.
+// "&Close" hides the window, has the main grids laid out again that were clicked or typed in
+// since the last Close (the signals below), commits the pick list and rebuilds the main grids' pick
+// lists when its grid was clicked or typed in, clears the three touch flags and writes the three
+// values to corvane.ini; the new picture folder takes effect at once, the others at the next start.
 // However the window closes, pending rows of grid1 and grid2 are stored.
-class TForm3 : public QDialog
+class SettingsWindow : public QDialog
 {
     Q_OBJECT
 public:
-    TForm3(TDataModule1& dataModule, CorvaneTypes& state, TForm1* mainWindow);
-    ~TForm3() override;
+    // `parent` is the main window: the window is centred over it the first time it shows.
+    SettingsWindow(ShopData& dataModule, SessionState& state, SettingsData& settings,
+                   QWidget* parent);
+    ~SettingsWindow() override;
 
     QPushButton* CloseButton = nullptr;
     QLabel* Heading = nullptr;
@@ -54,7 +56,7 @@ public:
     const QStringList& reportTemplates() const { return m_reportTemplates; }
 
     // The handlers of the three buttons.
-    void CloseButtonClick();
+    void closeAndApply();
     void DatabaseBrowseClick();
     void PictureBrowseClick();
 
@@ -64,6 +66,13 @@ public:
 
     // The filter of the database file browser, in the bar form of the file dialogs.
     static const QString DatabaseFilter;
+
+signals:
+    // Close found the program grid's or the tool grid's layout touched: lay that grid out again.
+    void programGridLayoutChanged();
+    void toolGridLayoutChanged();
+    // Close committed the pick list (or tried to): rebuild the grids' pick lists.
+    void pickListsChanged();
 
 public slots:
     // The closing step, however the window closes: pending rows of grid1 and grid2 are stored.
@@ -78,14 +87,14 @@ private:
                          const QString& accessibleName);
     void setUpLayoutGrid(ui::DBGrid* grid, const QStringList& fieldChoices);
     void setUpPickListGrid();
-    void FormActivate();
+    void loadSettings();
     void focusChanged(QWidget* old, QWidget* now);
     // After a failed Close step: the window comes back so the program stays usable.
     void showAgain();
 
-    TDataModule1& m_dm;
-    CorvaneTypes& m_state;
-    TForm1* m_main;
+    ShopData& m_dm;
+    SessionState& m_state;
+    SettingsData& m_settings;
     QStringList m_reportTemplates;
     bool m_centred = false;
     bool m_pickListFocused = false; // the focus was last in the Pick List grid

@@ -1,21 +1,21 @@
-#include "main/CorvaneStartup.h"
+#include "main/Program.h"
 
-#include "about/CorvaneAbout.h"
+#include "about/AboutWindow.h"
 #include "automation/AutomationServer.h"
 #include "automation/Registration.h"
 #include "data/Config.h"
-#include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
 #include "data/FileNames.h"
 #include "data/ServerAddress.h"
-#include "main/CorvaneUnit1.h"
-#include "main/CorvaneUnit2.h"
-#include "reports/CorvaneUnit6.h"
-#include "settings/CorvaneUnit3.h"
-#include "settings/CorvaneUnit4.h"
-#include "settings/CorvaneUnit8.h"
-#include "tools/CorvaneDragDrop.h"
-#include "tools/CorvaneSQLedit.h"
+#include "data/ShopData.h"
+#include "main/CopyListDialog.h"
+#include "main/MainWindow.h"
+#include "reports/RequirementsWindow.h"
+#include "settings/PictureListsWindow.h"
+#include "settings/PictureViewer.h"
+#include "settings/SettingsWindow.h"
+#include "tools/QueryEditor.h"
+#include "tools/ToolLibraryWindow.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -35,41 +35,41 @@ Program::~Program()
 {
     m_automation.reset();
     destroyWindows();
-    m_form1.reset();
+    m_mainWindow.reset();
     m_dataModule.reset();
 }
 
-TForm2* Program::form2() const
+CopyListDialog* Program::copyListDialog() const
 {
-    return m_form2;
+    return m_copyListDialog;
 }
-TForm3* Program::form3() const
+SettingsWindow* Program::settingsWindow() const
 {
-    return m_form3;
+    return m_settingsWindow;
 }
-TForm4* Program::form4() const
+PictureViewer* Program::pictureViewer() const
 {
-    return m_form4;
+    return m_pictureViewer;
 }
-TForm5* Program::form5() const
+ToolLibraryWindow* Program::toolLibraryWindow() const
 {
-    return m_form5;
+    return m_toolLibraryWindow;
 }
-TForm6* Program::form6() const
+RequirementsWindow* Program::requirementsWindow() const
 {
-    return m_form6;
+    return m_requirementsWindow;
 }
-TForm7* Program::form7() const
+AboutWindow* Program::aboutWindow() const
 {
-    return m_form7;
+    return m_aboutWindow;
 }
-TForm8* Program::form8() const
+PictureListsWindow* Program::pictureListsWindow() const
 {
-    return m_form8;
+    return m_pictureListsWindow;
 }
-TForm9* Program::form9() const
+QueryEditor* Program::queryEditor() const
 {
-    return m_form9;
+    return m_queryEditor;
 }
 
 bool Program::prepareAutomation(const QStringList& arguments)
@@ -116,17 +116,17 @@ bool Program::start(const QStringList& arguments)
             Config(m_state.programFolder.isEmpty() ? programFolder() : m_state.programFolder)
                 .databaseFile();
         m_dataModule = ServerAddress::isServerAddress(configured)
-                           ? std::make_unique<TDataModule1>(configured.trimmed(), nullptr)
-                           : std::make_unique<TDataModule1>();
-        m_form1 = std::make_unique<TForm1>(*m_dataModule, m_state);
+                           ? std::make_unique<ShopData>(configured.trimmed(), nullptr)
+                           : std::make_unique<ShopData>();
+        m_mainWindow = std::make_unique<MainWindow>(*m_dataModule, m_state);
         createWindows();
-        if (m_automation) m_automation->setMainWindow(m_form1.get());
+        if (m_automation) m_automation->setHost(m_mainWindow.get());
         if (m_registerWhenStarted)
             automation::Registration().install(QCoreApplication::applicationFilePath(),
                                                QDir::currentPath());
     } catch (const DataError& e) {
         destroyWindows();
-        m_form1.reset();
+        m_mainWindow.reset();
         m_dataModule.reset();
         ui::showMessage(nullptr, e.message());
         return false;
@@ -136,43 +136,53 @@ bool Program::start(const QStringList& arguments)
 
 void Program::createWindows()
 {
-    TForm1* main = m_form1.get();
-    m_form2 = main->Form2 = new TForm2(*m_dataModule, m_state, main);
-    m_form3 = main->Form3 = new TForm3(*m_dataModule, m_state, main);
-    m_form4 = main->Form4 = new TForm4(*m_dataModule, m_state, main);
-    m_form5 = main->Form5 = new TForm5(*m_dataModule, m_state, main);
-    m_form6 = main->Form6 = new TForm6(*m_dataModule, m_state, main);
-    m_form7 = main->Form7 = new TForm7(*m_dataModule, m_state, main);
-    m_form8 = main->Form8 = new TForm8(*m_dataModule, m_state, main);
-    m_form9 = main->Form9 = new TForm9(m_state, main);
+    MainWindow* main = m_mainWindow.get();
+    m_copyListDialog = main->copyListDialog = new CopyListDialog(*m_dataModule, m_state, main);
+    m_settingsWindow = main->settingsWindow =
+        new SettingsWindow(*m_dataModule, m_state, main->settings, main);
+    QObject::connect(m_settingsWindow, &SettingsWindow::programGridLayoutChanged, main,
+                     &MainWindow::applyProgramGridLayout);
+    QObject::connect(m_settingsWindow, &SettingsWindow::toolGridLayoutChanged, main,
+                     &MainWindow::applyToolGridLayout);
+    QObject::connect(m_settingsWindow, &SettingsWindow::pickListsChanged, main,
+                     &MainWindow::rebuildPickLists);
+    m_pictureViewer = main->pictureViewer = new PictureViewer(*m_dataModule, m_state, main);
+    m_toolLibraryWindow = main->toolLibraryWindow =
+        new ToolLibraryWindow(*m_dataModule, m_state, main);
+    m_requirementsWindow = main->requirementsWindow =
+        new RequirementsWindow(*m_dataModule, m_state, main);
+    m_aboutWindow = main->aboutWindow = new AboutWindow(*m_dataModule, m_state, main);
+    m_pictureListsWindow = main->pictureListsWindow =
+        new PictureListsWindow(*m_dataModule, m_state, main);
+    m_queryEditor = main->queryEditor = new QueryEditor(m_state, main);
 }
 
 void Program::destroyWindows()
 {
     // The last made goes first.
-    delete m_form9.data();
-    delete m_form8.data();
-    delete m_form7.data();
-    delete m_form6.data();
-    delete m_form5.data();
-    delete m_form4.data();
-    delete m_form3.data();
-    delete m_form2.data();
+    delete m_queryEditor.data();
+    delete m_pictureListsWindow.data();
+    delete m_aboutWindow.data();
+    delete m_requirementsWindow.data();
+    delete m_toolLibraryWindow.data();
+    delete m_pictureViewer.data();
+    delete m_settingsWindow.data();
+    delete m_copyListDialog.data();
 }
 
 int Program::run()
 {
-    if (!m_form1) return 1;
+    if (!m_mainWindow) return 1;
     // Closing the main window ends the program, whichever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(m_form1.get(), &TForm1::closed, qApp, &QCoreApplication::quit,
+    QObject::connect(m_mainWindow.get(), &MainWindow::closed, qApp, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     // A program the bus started ends when its last automation object is released, leaving the
     // event loop directly: the main window's closing steps do not run.
     if (m_automation && m_startedForAutomation)
         QObject::connect(m_automation.get(), &automation::AutomationServer::lastObjectReleased,
                          qApp, [] { QCoreApplication::exit(0); });
-    m_form1->show();
+    m_mainWindow->show();
     return QApplication::exec();
 }
 

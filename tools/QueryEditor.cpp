@@ -1,7 +1,7 @@
-#include "tools/CorvaneSQLedit.h"
+#include "tools/QueryEditor.h"
 
 #include "data/Config.h"
-#include "data/CorvaneTypes.h"
+#include "data/SessionState.h"
 #include "ui/MessageBox.h"
 
 #include <QGuiApplication>
@@ -15,7 +15,7 @@
 
 namespace corvane {
 
-TForm9::TForm9(CorvaneTypes& state, QWidget* parent)
+QueryEditor::QueryEditor(SessionState& state, QWidget* parent)
     : QDialog(parent), m_state(state), m_number(new QLabel(this)), m_edit(new QLineEdit(this)),
       m_ok(new QPushButton(QStringLiteral("OK"), this))
 {
@@ -53,7 +53,7 @@ TForm9::TForm9(CorvaneTypes& state, QWidget* parent)
     layout->addWidget(m_edit);
     layout->addLayout(bottom);
 
-    connect(m_ok, &QPushButton::clicked, this, &TForm9::TeThemeButton1Click);
+    connect(m_ok, &QPushButton::clicked, this, &QueryEditor::saveStatement);
 
     // A small fixed dialog, centred on the screen.
     setFixedSize(QSize(293, 99).expandedTo(layout->minimumSize()));
@@ -61,14 +61,14 @@ TForm9::TForm9(CorvaneTypes& state, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TForm9::showEvent(QShowEvent* event)
+void QueryEditor::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) FormActivate();
+    if (!event->spontaneous()) loadStatement();
 }
 
 // The number and the statement of the button clicked last, read afresh each time.
-void TForm9::FormActivate()
+void QueryEditor::loadStatement()
 {
     const int n = m_state.queryButtonNumber;
     m_number->setText(QString::number(n));
@@ -79,7 +79,7 @@ void TForm9::FormActivate()
     m_edit->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm9::TeThemeButton1Click()
+void QueryEditor::saveStatement()
 {
     const Config config(m_state.programFolder);
     if (!config.setSqlStatement(m_state.queryButtonNumber, m_edit->text())) {

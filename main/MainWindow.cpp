@@ -1,31 +1,31 @@
-#include "main/CorvaneUnit1.h"
+#include "main/MainWindow.h"
 
-#include "about/CorvaneAbout.h"
+#include "about/AboutWindow.h"
 #include "about/HelpWindow.h"
 #include "data/Config.h"
-#include "data/CorvaneDataModule1.h"
-#include "data/CorvaneTypes.h"
 #include "data/DataError.h"
 #include "data/FileNames.h"
-#include "data/ServerAddress.h"
 #include "data/Schema.h"
-#include "main/CorvaneUnit2.h"
+#include "data/ServerAddress.h"
+#include "data/SessionState.h"
+#include "data/ShopData.h"
+#include "main/CopyListDialog.h"
 #include "main/GridLayout.h"
-#include "reports/CorvaneUnit6.h"
-#include "reports/ToolRequirements.h"
 #include "reports/ReportComponent.h"
-#include "settings/CorvaneUnit3.h"
-#include "settings/CorvaneUnit4.h"
-#include "settings/CorvaneUnit8.h"
-#include "tools/CorvaneDragDrop.h"
+#include "reports/RequirementsWindow.h"
+#include "reports/ToolRequirements.h"
+#include "settings/PictureListsWindow.h"
+#include "settings/PictureViewer.h"
+#include "settings/SettingsWindow.h"
+#include "tools/ToolLibraryWindow.h"
 #include "ui/DBGrid.h"
 #include "ui/DBMemo.h"
 #include "ui/Guard.h"
 #include "ui/Icons.h"
 #include "ui/MessageBox.h"
 
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -101,7 +101,7 @@ protected:
 
 } // namespace
 
-TForm1::TForm1(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
+MainWindow::MainWindow(ShopData& dataModule, SessionState& state, QWidget* parent)
     : QMainWindow(parent), Sequence(dataModule, state), Clipboard(dataModule, state),
       m_dm(dataModule), m_state(state)
 {
@@ -112,19 +112,7 @@ TForm1::TForm1(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
     resize(900, 620);
 
     // The settings database, from the working directory.
-    DataSource3.setObjectName(QStringLiteral("DataSource3"));
-    DataSource4.setObjectName(QStringLiteral("DataSource4"));
-    DataSource5.setObjectName(QStringLiteral("DataSource5"));
-    Table3.setTableName(QStringLiteral("grid1"));
-    Table3.setRefuseDeletes(true);
-    Table4.setTableName(QStringLiteral("grid2"));
-    Table4.setRefuseDeletes(true);
-    DAOTable1.setTableName(QStringLiteral("picklist"));
-    DAODatabase2.setDatabaseName(resolveFileName(QString(), QStringLiteral("settings.mdb")));
-    DAODatabase2.connect();
-    Table3.open();
-    Table4.open();
-    DAOTable1.open();
+    settings.open();
 
     buildMenus();
     buildToolBar();
@@ -151,9 +139,9 @@ TForm1::TForm1(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
     Report1->Filter = QStringLiteral("Reports|*.QR2");
     Report1->addDataModuleDataset(QStringLiteral("Table1"), &m_dm.Table1);
     Report1->addDataModuleDataset(QStringLiteral("Table2"), &m_dm.Table2);
-    Report1->addDataset(QStringLiteral("Table3"), &Table3);
-    Report1->addDataset(QStringLiteral("Table4"), &Table4);
-    Report1->addDataset(QStringLiteral("DAOTable1"), &DAOTable1);
+    Report1->addDataset(QStringLiteral("Table3"), &settings.Table3);
+    Report1->addDataset(QStringLiteral("Table4"), &settings.Table4);
+    Report1->addDataset(QStringLiteral("DAOTable1"), &settings.DAOTable1);
     // The report designer's own Help: the same guide, shown over the modal designer.
     connect(Report1, &ReportComponent::helpRequested, this,
             [this](const QString& file, const QString& topic) {
@@ -164,7 +152,8 @@ TForm1::TForm1(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
                              topic);
             });
 
-    m_layout = std::make_unique<GridLayout>(*Grid1, *Grid2, Table3, Table4, DAOTable1, m_state);
+    m_layout = std::make_unique<GridLayout>(*Grid1, *Grid2, settings.Table3, settings.Table4,
+                                            settings.DAOTable1, m_state);
     m_layout->afterLayout = [this] {
         refreshPartCaption();
         // Every layout sets the report designer's help file.
@@ -177,10 +166,10 @@ TForm1::TForm1(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
     m_dm.Table1.hooks.afterScroll = [this](Dataset&) { refreshPartCaption(); };
     Sequence.installHooks();
 
-    FormCreate();
+    runStartupSteps();
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // The data module outlives the window; its hook must not call into it any more.
     m_dm.Table1.hooks.afterScroll = nullptr;
@@ -188,12 +177,12 @@ TForm1::~TForm1()
 
 // ---- building the window ----
 
-bool TForm1::command(const std::function<void()>& fn)
+bool MainWindow::command(const std::function<void()>& fn)
 {
     return ui::guarded(this, fn);
 }
 
-QToolButton* TForm1::makeIconButton(const QString& icon, const QString& hint, QWidget* parent)
+QToolButton* MainWindow::makeIconButton(const QString& icon, const QString& hint, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     QString name = hint;
@@ -209,14 +198,14 @@ QToolButton* TForm1::makeIconButton(const QString& icon, const QString& hint, QW
     return button;
 }
 
-QToolButton* TForm1::iconButton(const QString& hint) const
+QToolButton* MainWindow::iconButton(const QString& hint) const
 {
     for (QToolButton* button : findChildren<QToolButton*>())
         if (button->toolTip() == hint) return button;
     return nullptr;
 }
 
-void TForm1::buildMenus()
+void MainWindow::buildMenus()
 {
     const auto item = [this](QMenu* menu, const QString& text, const QString& name,
                              const QString& icon = {}) {
@@ -263,24 +252,24 @@ void TForm1::buildMenus()
         item(help, QStringLiteral("About"), QStringLiteral("AboutItem"), QStringLiteral("app"));
 
     connect(SettingsItem, &QAction::triggered, this, [this] {
-        if (Form3) Form3->exec();
+        if (settingsWindow) settingsWindow->exec();
     });
     connect(RequirementsItem, &QAction::triggered, this, [this] {
-        if (Form6) {
-            Form6->show();
-            Form6->raise();
-            Form6->activateWindow();
+        if (requirementsWindow) {
+            requirementsWindow->show();
+            requirementsWindow->raise();
+            requirementsWindow->activateWindow();
         }
     });
-    connect(PrintItem, &QAction::triggered, this, &TForm1::printReport);
-    connect(EditReportItem, &QAction::triggered, this, &TForm1::editReport);
+    connect(PrintItem, &QAction::triggered, this, &MainWindow::printReport);
+    connect(EditReportItem, &QAction::triggered, this, &MainWindow::editReport);
     connect(ExitItem, &QAction::triggered, this, &QWidget::close);
-    connect(CopyToolListItem, &QAction::triggered, this, &TForm1::copyToolList);
-    connect(DeleteToolListItem, &QAction::triggered, this, &TForm1::deleteToolList);
-    connect(AddToolListItem, &QAction::triggered, this, &TForm1::addToolList);
+    connect(CopyToolListItem, &QAction::triggered, this, &MainWindow::copyToolList);
+    connect(DeleteToolListItem, &QAction::triggered, this, &MainWindow::deleteToolList);
+    connect(AddToolListItem, &QAction::triggered, this, &MainWindow::addToolList);
     connect(DeleteToolItem, &QAction::triggered, this,
             [this] { command([this] { Clipboard.deleteTool(); }); });
-    connect(AddToolItem, &QAction::triggered, this, &TForm1::addTool);
+    connect(AddToolItem, &QAction::triggered, this, &MainWindow::addTool);
     connect(CopyToolItem, &QAction::triggered, this,
             [this] { command([this] { Clipboard.copy(); }); });
     connect(PasteToolItem, &QAction::triggered, this,
@@ -290,11 +279,11 @@ void TForm1::buildMenus()
     connect(ReportHelpItem, &QAction::triggered, this,
             [this] { showReportHelp(this, Report1->HelpFile, m_state.programFolder); });
     connect(AboutItem, &QAction::triggered, this, [this] {
-        if (Form7) Form7->exec();
+        if (aboutWindow) aboutWindow->exec();
     });
 }
 
-void TForm1::buildToolBar()
+void MainWindow::buildToolBar()
 {
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -334,23 +323,22 @@ void TForm1::buildToolBar()
     ToolBar1->addSeparator();
 
     QToolButton* pictures = add(QStringLiteral("pictures"), QStringLiteral("Display Pictures"));
-    QToolButton* calculate =
-        add(QStringLiteral("calculate"), QStringLiteral("Calculate Required"));
+    QToolButton* calculate = add(QStringLiteral("calculate"), QStringLiteral("Calculate Required"));
 
-    connect(addList, &QToolButton::clicked, this, &TForm1::addToolList);
-    connect(copyList, &QToolButton::clicked, this, &TForm1::copyToolList);
-    connect(deleteList, &QToolButton::clicked, this, &TForm1::deleteToolList);
-    connect(printList, &QToolButton::clicked, this, &TForm1::printReport);
-    connect(preview, &QToolButton::clicked, this, &TForm1::previewReport);
-    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::search);
+    connect(addList, &QToolButton::clicked, this, &MainWindow::addToolList);
+    connect(copyList, &QToolButton::clicked, this, &MainWindow::copyToolList);
+    connect(deleteList, &QToolButton::clicked, this, &MainWindow::deleteToolList);
+    connect(printList, &QToolButton::clicked, this, &MainWindow::printReport);
+    connect(preview, &QToolButton::clicked, this, &MainWindow::previewReport);
+    connect(Edit1, &QLineEdit::textChanged, this, &MainWindow::search);
     connect(calculate, &QToolButton::clicked, this,
             [this] { command([this] { requirements::calculateRequired(m_dm); }); });
     connect(pictures, &QToolButton::clicked, this, [this] {
-        if (Form4) command([this] { Form4->displayPictures(); });
+        if (pictureViewer) command([this] { pictureViewer->displayPictures(); });
     });
 }
 
-QWidget* TForm1::buildCaptionStrip()
+QWidget* MainWindow::buildCaptionStrip()
 {
     CaptionStrip = new QWidget(this);
     CaptionStrip->setObjectName(QStringLiteral("CaptionStrip"));
@@ -388,7 +376,7 @@ QWidget* TForm1::buildCaptionStrip()
     return CaptionStrip;
 }
 
-void TForm1::setCaptionStripFolded(bool folded)
+void MainWindow::setCaptionStripFolded(bool folded)
 {
     if (folded == m_captionFolded) return;
     m_captionFolded = folded;
@@ -401,7 +389,7 @@ void TForm1::setCaptionStripFolded(bool folded)
                                     : QStringLiteral("Fold the part caption away"));
 }
 
-void TForm1::styleGrid(ui::DBGrid* grid, const QString& name)
+void MainWindow::styleGrid(ui::DBGrid* grid, const QString& name)
 {
     grid->setObjectName(name);
     QPalette palette = grid->palette();
@@ -418,7 +406,7 @@ void TForm1::styleGrid(ui::DBGrid* grid, const QString& name)
     grid->setMinimumHeight(ToolGridLeastHeight);
 }
 
-QWidget* TForm1::buildGrids()
+QWidget* MainWindow::buildGrids()
 {
     Splitter1 = new GridSplitter(Qt::Vertical, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -444,11 +432,11 @@ QWidget* TForm1::buildGrids()
     // A click on a cell of the picture list or of the setup data opens the Picture Files window,
     // once the click is over; the column is known by its field, wherever the layout put it.
     connect(Grid1, &ui::DBGrid::cellClicked, this, [this](int row, int column) {
-        if (!Form8 || row < 0 || column < 0) return;
+        if (!pictureListsWindow || row < 0 || column < 0) return;
         const QString field = Grid1->datasetModel()->columns().value(column).fieldName;
-        if (TForm8::modeForField(field) == 0) return;
+        if (PictureListsWindow::modeForField(field) == 0) return;
         QMetaObject::invokeMethod(
-            this, [this, field] { Form8->openForField(field); }, Qt::QueuedConnection);
+            this, [this, field] { pictureListsWindow->openForField(field); }, Qt::QueuedConnection);
     });
     connect(Grid2, &ui::DBGrid::cellClicked, this,
             [this] { command([this] { Sequence.gridCellClicked(); }); });
@@ -458,7 +446,7 @@ QWidget* TForm1::buildGrids()
     return Splitter1;
 }
 
-QWidget* TForm1::buildBottomBar()
+QWidget* MainWindow::buildBottomBar()
 {
     BottomBar = new QWidget(this);
     BottomBar->setObjectName(QStringLiteral("BottomBar"));
@@ -530,9 +518,9 @@ QWidget* TForm1::buildBottomBar()
         });
     });
     connect(toolPicture, &QToolButton::clicked, this, [this] {
-        if (Form4) command([this] { Form4->showToolPicture(); });
+        if (pictureViewer) command([this] { pictureViewer->showToolPicture(); });
     });
-    connect(library, &QToolButton::clicked, this, &TForm1::showToolLibrary);
+    connect(library, &QToolButton::clicked, this, &MainWindow::showToolLibrary);
     connect(renumber, &QToolButton::clicked, this,
             [this] { command([this] { Sequence.renumberTools(); }); });
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
@@ -541,7 +529,7 @@ QWidget* TForm1::buildBottomBar()
 
 // ---- start-up and closing ----
 
-void TForm1::FormCreate()
+void MainWindow::runStartupSteps()
 {
     if (m_state.programFolder.isEmpty()) m_state.programFolder = programFolder();
 
@@ -572,7 +560,7 @@ void TForm1::FormCreate()
     rebuildPickLists();
 }
 
-bool TForm1::event(QEvent* event)
+bool MainWindow::event(QEvent* event)
 {
     const bool done = QMainWindow::event(event);
     switch (event->type()) {
@@ -589,7 +577,7 @@ bool TForm1::event(QEvent* event)
     return done;
 }
 
-QMargins TForm1::frameMargins() const
+QMargins MainWindow::frameMargins() const
 {
     const QWindow* window = windowHandle();
     return window && isVisible() ? window->frameMargins() : QMargins();
@@ -599,7 +587,7 @@ QMargins TForm1::frameMargins() const
 // window only once it is on screen (the frame's position is applied as it is from the start).
 // Until then the inside has the stored size; when the frame first shows, the inside gives way
 // to it, once.
-void TForm1::fitStoredOuterSize()
+void MainWindow::fitStoredOuterSize()
 {
     if (!m_storedOuterSize.isValid()) return;
     const QMargins frame = frameMargins();
@@ -610,14 +598,14 @@ void TForm1::fitStoredOuterSize()
            outer.height() - frame.top() - frame.bottom());
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    runClosingSteps();
     QMainWindow::closeEvent(event);
     emit closed();
 }
 
-void TForm1::FormClose()
+void MainWindow::runClosingSteps()
 {
     if (m_state.toolRowInserted) {
         // A started tool row may still be pending: save the current list, then the current
@@ -645,25 +633,25 @@ void TForm1::FormClose()
 
 // ---- sizing ----
 
-int TForm1::programGridHeightLimit() const
+int MainWindow::programGridHeightLimit() const
 {
     return height() - menuBar()->height() - ToolBar1->height() - CaptionStrip->height() -
            BottomBar->height() - ResizeReserve;
 }
 
-void TForm1::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     applyGridHeightRule();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Splitter1 && event->type() == QEvent::Resize) applyGridHeightRule();
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::applyGridHeightRule()
+void MainWindow::applyGridHeightRule()
 {
     if (!Splitter1 || !ToolBar1) return;
     const QList<int> sizes = Splitter1->sizes();
@@ -676,7 +664,7 @@ void TForm1::applyGridHeightRule()
 
 // ---- the part caption and the tool-list commands ----
 
-QString TForm1::partCaption() const
+QString MainWindow::partCaption() const
 {
     TableView& programs = m_dm.Table1;
     if (!programs.isOpen()) return QString();
@@ -692,7 +680,7 @@ QString TForm1::partCaption() const
     }
 }
 
-void TForm1::refreshPartCaption()
+void MainWindow::refreshPartCaption()
 {
     if (PartCaption) PartCaption->setText(partCaption());
 }
@@ -702,7 +690,7 @@ void TForm1::refreshPartCaption()
 // Each command names its template by plain concatenation, as the configuration has it: no
 // separator is added or removed, and the component cuts the name to 255 characters.
 
-void TForm1::printReport()
+void MainWindow::printReport()
 {
     command([this] {
         Report1->PicturePath = m_state.picturePath;
@@ -711,7 +699,7 @@ void TForm1::printReport()
     });
 }
 
-void TForm1::previewReport()
+void MainWindow::previewReport()
 {
     command([this] {
         Report1->PicturePath = m_state.picturePath;
@@ -719,12 +707,12 @@ void TForm1::previewReport()
     });
 }
 
-void TForm1::editReport()
+void MainWindow::editReport()
 {
     command([this] { Report1->Edit(ReportComponent::cutName(m_state.reportFile)); });
 }
 
-void TForm1::search(const QString& text)
+void MainWindow::search(const QString& text)
 {
     command([&] {
         if (!text.isEmpty()) m_dm.Table1.findNearest({text});
@@ -732,18 +720,18 @@ void TForm1::search(const QString& text)
     refreshPartCaption();
 }
 
-void TForm1::addToolList()
+void MainWindow::addToolList()
 {
     command([this] { m_dm.Table1.insert(); });
     Grid1->setFocus();
 }
 
-void TForm1::copyToolList()
+void MainWindow::copyToolList()
 {
-    if (Form2) Form2->exec();
+    if (copyListDialog) copyListDialog->exec();
 }
 
-bool TForm1::deleteToolList()
+bool MainWindow::deleteToolList()
 {
     return command([this] {
         TableView& programs = m_dm.Table1;
@@ -762,35 +750,35 @@ bool TForm1::deleteToolList()
 
 // ---- layouts ----
 
-void TForm1::applyProgramGridLayout()
+void MainWindow::applyProgramGridLayout()
 {
     command([this] { m_layout->applyProgramGridLayout(); });
 }
 
-void TForm1::applyToolGridLayout()
+void MainWindow::applyToolGridLayout()
 {
     command([this] { m_layout->applyToolGridLayout(); });
 }
 
-void TForm1::rebuildPickLists()
+void MainWindow::rebuildPickLists()
 {
     command([this] { m_layout->rebuildPickLists(); });
 }
 
 // ---- tools ----
 
-void TForm1::addTool()
+void MainWindow::addTool()
 {
     command([this] { m_dm.Table2.insert(); });
     Grid2->setFocus();
 }
 
-void TForm1::showToolLibrary()
+void MainWindow::showToolLibrary()
 {
-    if (!Form5) return;
-    Form5->show();
-    Form5->raise();
-    Form5->activateWindow();
+    if (!toolLibraryWindow) return;
+    toolLibraryWindow->show();
+    toolLibraryWindow->raise();
+    toolLibraryWindow->activateWindow();
 }
 
 } // namespace corvane

@@ -8,17 +8,17 @@ class QPushButton;
 
 namespace corvane {
 
-class TDataModule1;
-struct CorvaneTypes;
+class ShopData;
+struct SessionState;
 
 // The Copy Program dialog: copies the current tool list, its header and all its tools, to a new
 // part number. The box keeps its text between uses and is fully selected whenever the dialog
 // is shown.
-class TForm2 : public QDialog
+class CopyListDialog : public QDialog
 {
     Q_OBJECT
 public:
-    TForm2(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent = nullptr);
+    CopyListDialog(ShopData& dataModule, SessionState& state, QWidget* parent = nullptr);
 
     QLabel* Label1; // "Copy"
     QLabel* Label2; // the part number of the current tool list
@@ -36,9 +36,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void Button1Click();
+    void copyList();
 
-    TDataModule1& m_dm;
+    ShopData& m_dm;
 };
 
 } // namespace corvane

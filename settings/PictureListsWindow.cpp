@@ -1,8 +1,8 @@
-#include "settings/CorvaneUnit8.h"
+#include "settings/PictureListsWindow.h"
 
-#include "data/CorvaneDataModule1.h"
-#include "data/CorvaneTypes.h"
 #include "data/DataError.h"
+#include "data/SessionState.h"
+#include "data/ShopData.h"
 #include "ui/DBMemo.h"
 #include "ui/FileDialog.h"
 #include "ui/Icons.h"
@@ -28,10 +28,10 @@ const QString SetupField = QStringLiteral("P_SET_DATA");
 
 } // namespace
 
-const QString TForm8::PictureFilter =
+const QString PictureListsWindow::PictureFilter =
     QStringLiteral("Picture Files (*.bmp,*.jpg,*.png)|*.bmp;*.jpg;*.jpeg;*.png");
 
-TForm8::TForm8(TDataModule1& dataModule, CorvaneTypes&, QWidget* parent)
+PictureListsWindow::PictureListsWindow(ShopData& dataModule, SessionState&, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_dm(dataModule)
@@ -74,18 +74,18 @@ TForm8::TForm8(TDataModule1& dataModule, CorvaneTypes&, QWidget* parent)
     resize(InitialClientSize);
 
     connect(DBMemo1, &ui::DBMemo::edited, this, [this] { MemoChanged = true; });
-    connect(FindFileButton, &QPushButton::clicked, this, &TForm8::FindFileClick);
-    connect(CloseButton, &QPushButton::clicked, this, &TForm8::CloseClick);
+    connect(FindFileButton, &QPushButton::clicked, this, &PictureListsWindow::FindFileClick);
+    connect(CloseButton, &QPushButton::clicked, this, &PictureListsWindow::CloseClick);
 }
 
-int TForm8::modeForField(const QString& fieldName)
+int PictureListsWindow::modeForField(const QString& fieldName)
 {
     if (fieldName.compare(PictureField, Qt::CaseInsensitive) == 0) return PictureList;
     if (fieldName.compare(SetupField, Qt::CaseInsensitive) == 0) return SetupData;
     return 0;
 }
 
-int TForm8::openForField(const QString& fieldName)
+int PictureListsWindow::openForField(const QString& fieldName)
 {
     const int mode = modeForField(fieldName);
     if (mode == 0) return -1;
@@ -93,16 +93,16 @@ int TForm8::openForField(const QString& fieldName)
     return exec();
 }
 
-void TForm8::showEvent(QShowEvent* event)
+void PictureListsWindow::showEvent(QShowEvent* event)
 {
     if (!event->spontaneous()) {
-        FormActivate();
+        loadCurrentList();
         ui::centreOnScreen(this);
     }
     QDialog::showEvent(event);
 }
 
-void TForm8::FormActivate()
+void PictureListsWindow::loadCurrentList()
 {
     const bool pictures = PictureFilesMode != SetupData;
     DBMemo1->setDataField(pictures ? PictureField : SetupField);
@@ -114,10 +114,10 @@ void TForm8::FormActivate()
     DBMemo1->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm8::FindFileClick()
+void PictureListsWindow::FindFileClick()
 {
-    const QString path = ui::chooseFile(this, QStringLiteral("Find File"), PictureFilter,
-                                        m_lastFolder);
+    const QString path =
+        ui::chooseFile(this, QStringLiteral("Find File"), PictureFilter, m_lastFolder);
     if (path.isEmpty()) return;
     m_lastFolder = QFileInfo(path).absolutePath();
 
@@ -131,7 +131,7 @@ void TForm8::FindFileClick()
     DBMemo1->insertPlainText(path + QLatin1Char('\n'));
 }
 
-void TForm8::CloseClick()
+void PictureListsWindow::CloseClick()
 {
     if (MemoChanged) {
         try {

@@ -15,9 +15,9 @@ class QToolButton;
 
 namespace corvane {
 
-class TDataModule1;
-class TForm9;
-struct CorvaneTypes;
+class ShopData;
+class QueryEditor;
+struct SessionState;
 namespace ui {
 class DBGrid;
 }
@@ -27,15 +27,15 @@ class DBGrid;
 // description, in-place editing of library rows, and "Add to Tool List", which appends the
 // current library tool to the tool list that is current in the main window (Table2 of the data
 // module). Made once at start-up; closing it only hides it.
-class TForm5 : public QWidget
+class ToolLibraryWindow : public QWidget
 {
     Q_OBJECT
 public:
     // Opens "ToolLibrary.mdb" from the working directory (found without regard to letter case)
     // and checks its table; throws DataError when it cannot. The query "select * from tools"
     // runs when the window is first shown or used.
-    TForm5(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent = nullptr);
-    ~TForm5() override;
+    ToolLibraryWindow(ShopData& dataModule, SessionState& state, QWidget* parent = nullptr);
+    ~ToolLibraryWindow() override;
 
     // The filter choices and their statements.
     enum class Filter { Type, Size, Description, None };
@@ -54,8 +54,8 @@ public:
 
     // The editor of the query buttons' statements. The main window hands in the one it made;
     // without it the window makes its own the first time it is needed.
-    void setSqlEditor(TForm9* editor);
-    TForm9* sqlEditor();
+    void setSqlEditor(QueryEditor* editor);
+    QueryEditor* sqlEditor();
 
     // Runs a statement against the library: nothing happens when it is the statement already
     // shown; otherwise the query is closed, takes the statement and is opened again, with the
@@ -83,9 +83,9 @@ private:
     void buildWindow();
     void designColumns();
 
-    TDataModule1& m_dm;
-    CorvaneTypes& m_state;
-    QPointer<TForm9> m_editor;
+    ShopData& m_dm;
+    SessionState& m_state;
+    QPointer<QueryEditor> m_editor;
 
     ui::DBGrid* m_grid = nullptr;
     bool m_libraryOpened = false;

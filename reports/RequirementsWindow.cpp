@@ -1,7 +1,7 @@
-#include "reports/CorvaneUnit6.h"
+#include "reports/RequirementsWindow.h"
 
-#include "data/CorvaneDataModule1.h"
 #include "data/DataError.h"
+#include "data/ShopData.h"
 #include "data/WriteBatch.h"
 #include "reports/ReportComponent.h"
 #include "reports/ToolRequirements.h"
@@ -50,7 +50,7 @@ public:
 
 } // namespace
 
-TForm6::TForm6(TDataModule1& dataModule, CorvaneTypes&, QWidget* parent)
+RequirementsWindow::RequirementsWindow(ShopData& dataModule, SessionState&, QWidget* parent)
     : QWidget(parent, Qt::Window), DAOTable1(&dataModule.DAODatabase1, QStringLiteral("DAOTable1")),
       DAOTable2(&dataModule.DAODatabase1, QStringLiteral("DAOTable2")),
       DAOTable3(&dataModule.DAODatabase1, QStringLiteral("DAOTable3")), m_dm(dataModule)
@@ -88,7 +88,7 @@ TForm6::TForm6(TDataModule1& dataModule, CorvaneTypes&, QWidget* parent)
     if (DAOTable1.hasAllKeys())
         fillListOnce();
     else
-        connect(&DAOTable1, &Dataset::rowsAppended, this, &TForm6::fillListOnce,
+        connect(&DAOTable1, &Dataset::rowsAppended, this, &RequirementsWindow::fillListOnce,
                 Qt::SingleShotConnection);
 
     resize(334, 289);
@@ -96,27 +96,27 @@ TForm6::TForm6(TDataModule1& dataModule, CorvaneTypes&, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TForm6::fillListOnce()
+void RequirementsWindow::fillListOnce()
 {
     if (m_listFilled) return;
     m_listFilled = true;
     ListModel->fill();
 }
 
-void TForm6::showEvent(QShowEvent* event)
+void RequirementsWindow::showEvent(QShowEvent* event)
 {
     fillListOnce(); // in case the rest of the keys has not come yet
     QWidget::showEvent(event);
 }
 
-TForm6::~TForm6()
+RequirementsWindow::~RequirementsWindow()
 {
     // The list goes before the view it reads.
     delete List;
     delete ListModel;
 }
 
-void TForm6::buildWindow()
+void RequirementsWindow::buildWindow()
 {
     MenuBar = new QMenuBar(this);
     MenuBar->setObjectName(QStringLiteral("MainMenu1"));
@@ -163,14 +163,14 @@ void TForm6::buildWindow()
     column->addWidget(List, 1);
     column->addLayout(buttons);
 
-    connect(EditReportItem, &QAction::triggered, this, &TForm6::EditReportClick);
-    connect(PreviewReportItem, &QAction::triggered, this, &TForm6::PrintReportClick);
-    connect(PrintReportButton, &QPushButton::clicked, this, &TForm6::PrintReportClick);
-    connect(EditReportButton, &QPushButton::clicked, this, &TForm6::EditReportClick);
+    connect(EditReportItem, &QAction::triggered, this, &RequirementsWindow::EditReportClick);
+    connect(PreviewReportItem, &QAction::triggered, this, &RequirementsWindow::PrintReportClick);
+    connect(PrintReportButton, &QPushButton::clicked, this, &RequirementsWindow::PrintReportClick);
+    connect(EditReportButton, &QPushButton::clicked, this, &RequirementsWindow::EditReportClick);
     connect(CloseButton, &QPushButton::clicked, this, &QWidget::hide);
 }
 
-void TForm6::emptyTable(Dataset& table)
+void RequirementsWindow::emptyTable(Dataset& table)
 {
     table.refresh();
     table.first();
@@ -183,7 +183,7 @@ void TForm6::emptyTable(Dataset& table)
     }
 }
 
-bool TForm6::listExists(qint64 id)
+bool RequirementsWindow::listExists(qint64 id)
 {
     // The window's own view of the tool lists seeks the ID on the table as it is now; a list
     // deleted since lands on another ID or on none.
@@ -191,7 +191,7 @@ bool TForm6::listExists(qint64 id)
            DAOTable1.fieldByName(ListIdField).asInteger() == id;
 }
 
-QStringList TForm6::fillReportTables()
+QStringList RequirementsWindow::fillReportTables()
 {
     fillListOnce();
     WaitCursor wait;
@@ -255,7 +255,7 @@ QStringList TForm6::fillReportTables()
     return skipped;
 }
 
-void TForm6::PrintReportClick()
+void RequirementsWindow::PrintReportClick()
 {
     const bool filled = ui::guarded(this, [this] {
         const QStringList skipped = fillReportTables();
@@ -268,7 +268,7 @@ void TForm6::PrintReportClick()
     if (filled) ReportComponent1->Preview(templateFile());
 }
 
-void TForm6::EditReportClick()
+void RequirementsWindow::EditReportClick()
 {
     ReportComponent1->Edit(templateFile());
 }

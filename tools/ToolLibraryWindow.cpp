@@ -1,11 +1,11 @@
-#include "tools/CorvaneDragDrop.h"
+#include "tools/ToolLibraryWindow.h"
 
 #include "data/Config.h"
-#include "data/CorvaneDataModule1.h"
-#include "data/CorvaneTypes.h"
 #include "data/DataError.h"
 #include "data/FileNames.h"
-#include "tools/CorvaneSQLedit.h"
+#include "data/SessionState.h"
+#include "data/ShopData.h"
+#include "tools/QueryEditor.h"
 #include "ui/DBGrid.h"
 #include "ui/Guard.h"
 #include "ui/Icons.h"
@@ -53,7 +53,7 @@ const QStringList& copiedFields()
 
 } // namespace
 
-QString TForm5::filterStatement(Filter filter)
+QString ToolLibraryWindow::filterStatement(Filter filter)
 {
     switch (filter) {
     case Filter::Type:
@@ -68,7 +68,7 @@ QString TForm5::filterStatement(Filter filter)
     return QString();
 }
 
-TForm5::TForm5(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
+ToolLibraryWindow::ToolLibraryWindow(ShopData& dataModule, SessionState& state, QWidget* parent)
     : QWidget(parent, Qt::Window), m_dm(dataModule), m_state(state)
 {
     setObjectName(QStringLiteral("Form5"));
@@ -89,13 +89,13 @@ TForm5::TForm5(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TForm5::~TForm5()
+ToolLibraryWindow::~ToolLibraryWindow()
 {
     // The grid goes before the views it shows.
     delete m_grid;
 }
 
-void TForm5::buildWindow()
+void ToolLibraryWindow::buildWindow()
 {
     // Top band: filter choices, find box, query buttons.
     auto* top = new QWidget(this);
@@ -142,7 +142,7 @@ void TForm5::buildWindow()
     m_find->setMinimumWidth(60);
     m_find->setMaximumWidth(240);
     findLabel->setBuddy(m_find);
-    connect(m_find, &QLineEdit::textChanged, this, &TForm5::FindChange);
+    connect(m_find, &QLineEdit::textChanged, this, &ToolLibraryWindow::FindChange);
 
     auto* queriesLabel = new QLabel(QStringLiteral("SQL Queries:"), top);
     queriesLabel->setObjectName(QStringLiteral("QueriesLabel"));
@@ -216,7 +216,7 @@ void TForm5::buildWindow()
     m_add->setIcon(ui::icon(QStringLiteral("add-list")));
     m_add->setToolTip(QStringLiteral("Adds the selected library tool after the last tool of the "
                                      "current tool list"));
-    connect(m_add, &QPushButton::clicked, this, &TForm5::AddToToolListClick);
+    connect(m_add, &QPushButton::clicked, this, &ToolLibraryWindow::AddToToolListClick);
     m_close = new QPushButton(QStringLiteral("&Close"), bottom);
     m_close->setObjectName(QStringLiteral("CloseButton"));
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
@@ -239,7 +239,7 @@ void TForm5::buildWindow()
 // One column per field of the first result, captioned with the field names; later results are
 // shown through the same columns, bound by field name. Widths fit the headings and the first
 // rows.
-void TForm5::designColumns()
+void ToolLibraryWindow::designColumns()
 {
     DatasetModel* model = m_grid->datasetModel();
     model->setDesignedColumns();
@@ -260,30 +260,30 @@ void TForm5::designColumns()
     m_grid->applyColumns();
 }
 
-QRadioButton* TForm5::filterButton(Filter filter) const
+QRadioButton* ToolLibraryWindow::filterButton(Filter filter) const
 {
     return qobject_cast<QRadioButton*>(m_filters->button(int(filter)));
 }
 
-QToolButton* TForm5::queryButton(int number) const
+QToolButton* ToolLibraryWindow::queryButton(int number) const
 {
     return m_queryButtons.value(number - 1, nullptr);
 }
 
-void TForm5::setSqlEditor(TForm9* editor)
+void ToolLibraryWindow::setSqlEditor(QueryEditor* editor)
 {
     m_editor = editor;
 }
 
-TForm9* TForm5::sqlEditor()
+QueryEditor* ToolLibraryWindow::sqlEditor()
 {
-    if (!m_editor) m_editor = new TForm9(m_state, this);
+    if (!m_editor) m_editor = new QueryEditor(m_state, this);
     return m_editor;
 }
 
 // The window is made at start-up but may never be shown: the library is read the first time it
 // is shown or used.
-void TForm5::openLibrary()
+void ToolLibraryWindow::openLibrary()
 {
     if (m_libraryOpened) return;
     m_libraryOpened = true;
@@ -291,13 +291,13 @@ void TForm5::openLibrary()
     designColumns();
 }
 
-void TForm5::showEvent(QShowEvent* event)
+void ToolLibraryWindow::showEvent(QShowEvent* event)
 {
     ui::guarded(this, [&] { openLibrary(); });
     QWidget::showEvent(event);
 }
 
-void TForm5::runStatement(const QString& sql)
+void ToolLibraryWindow::runStatement(const QString& sql)
 {
     openLibrary();
     // After a failure the query is closed: any statement runs then, the same one included.
@@ -310,7 +310,7 @@ void TForm5::runStatement(const QString& sql)
     DAOQuery1.first();
 }
 
-void TForm5::FilterClick(Filter filter)
+void ToolLibraryWindow::FilterClick(Filter filter)
 {
     ui::guarded(this, [&] { runStatement(filterStatement(filter)); });
 }
@@ -318,7 +318,7 @@ void TForm5::FilterClick(Filter filter)
 // The first row, in the shown order, whose description begins with the text, in any letter
 // case. The text is matched as it is: no character of it is a wildcard. No match: the cursor
 // stays.
-void TForm5::FindChange(const QString& text)
+void ToolLibraryWindow::FindChange(const QString& text)
 {
     ui::guarded(this, [&] {
         openLibrary();
@@ -327,7 +327,7 @@ void TForm5::FindChange(const QString& text)
     });
 }
 
-void TForm5::AddToToolListClick()
+void ToolLibraryWindow::AddToToolListClick()
 {
     ui::guarded(this, [&] {
         openLibrary();
@@ -345,8 +345,8 @@ void TForm5::AddToToolListClick()
     });
 }
 
-void TForm5::TeThemeSpeedButtonMouseUp(int number, Qt::KeyboardModifiers keys,
-                                       Qt::MouseButtons buttonsDown)
+void ToolLibraryWindow::TeThemeSpeedButtonMouseUp(int number, Qt::KeyboardModifiers keys,
+                                                  Qt::MouseButtons buttonsDown)
 {
     Q_UNUSED(number);
     const Qt::KeyboardModifiers held =
@@ -354,7 +354,7 @@ void TForm5::TeThemeSpeedButtonMouseUp(int number, Qt::KeyboardModifiers keys,
     m_state.queryButtonCtrl = held == Qt::ControlModifier && buttonsDown == Qt::NoButton;
 }
 
-void TForm5::TeThemeSpeedButtonClick(int number)
+void ToolLibraryWindow::TeThemeSpeedButtonClick(int number)
 {
     m_state.queryButtonNumber = number;
     if (m_state.queryButtonCtrl) {
@@ -371,7 +371,7 @@ void TForm5::TeThemeSpeedButtonClick(int number)
     ui::guarded(this, [&] { runStatement(sql); });
 }
 
-bool TForm5::eventFilter(QObject* watched, QEvent* event)
+bool ToolLibraryWindow::eventFilter(QObject* watched, QEvent* event)
 {
     int number = 0;
     for (int i = 0; i < m_queryButtons.size() && number == 0; ++i)
@@ -391,7 +391,7 @@ bool TForm5::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm5::hideEvent(QHideEvent* event)
+void ToolLibraryWindow::hideEvent(QHideEvent* event)
 {
     // A library row changed in the grid is not left pending while the window is away.
     if (DAOQuery1.isOpen() && DAOQuery1.isEditing())

@@ -10,8 +10,8 @@ class QWidget;
 
 namespace corvane {
 
-class TDataModule1;
-struct CorvaneTypes;
+class ShopData;
+struct SessionState;
 
 // The area of the Image window that shows the picture: scaled to fit with its proportions kept,
 // enlarged as well as reduced, drawn at the top-left corner.
@@ -45,11 +45,11 @@ private:
 // through with two arrow buttons ("Display Pictures"). It is modeless and does not follow the
 // current record: only those two commands load a new picture. OK and the close box only hide it;
 // the picture, the list, the index and the arrows' visibility stay.
-class TForm4 : public QDialog
+class PictureViewer : public QDialog
 {
     Q_OBJECT
 public:
-    TForm4(TDataModule1& dataModule, CorvaneTypes& state, QWidget* parent = nullptr);
+    PictureViewer(ShopData& dataModule, SessionState& state, QWidget* parent = nullptr);
 
     PictureArea* Image1 = nullptr;
     QWidget* ButtonBar = nullptr;
@@ -91,8 +91,8 @@ private:
     void step(int delta);
     void showWindow();
 
-    TDataModule1& m_dm;
-    CorvaneTypes& m_state;
+    ShopData& m_dm;
+    SessionState& m_state;
     QStringList m_pictures;
     int PictureIndex = 0; // 1-based; 0 before the first "Display Pictures"
     bool m_placed = false;

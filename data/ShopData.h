@@ -11,15 +11,15 @@ namespace corvane {
 
 // The data module: the tool-list database and the two views every window shares. Table1 holds
 // the tool lists in part-number order, Table2 the tools of Table1's current list in tool order.
-class TDataModule1 : public QObject
+class ShopData : public QObject
 {
     Q_OBJECT
 public:
     // Opens the default database "CORVANE2000.MDB" from the working directory (found without
     // regard to letter case). Throws DataError when it cannot be opened.
-    explicit TDataModule1(QObject* parent = nullptr);
+    explicit ShopData(QObject* parent = nullptr);
     // Opens `databaseFile` instead of the default (tests and tools).
-    TDataModule1(const QString& databaseFile, QObject* parent);
+    ShopData(const QString& databaseFile, QObject* parent);
 
     // Disconnects, switches to `path`, connects and opens Table1 and Table2 again; nothing
     // happens when `path` is the file already open.

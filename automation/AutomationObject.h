@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation/Corvane_TLB.h"
+#include "automation/AutomationInterface.h"
 
 #include <QDBusMessage>
 #include <QString>
@@ -13,10 +13,10 @@ class AutomationServer;
 // lays it down and holds no data of its own. Only DeleteProgram has an effect: it runs the main
 // window's Delete Tool List command on the current tool list and returns once the user has
 // answered its question. Each object belongs to the client that created it.
-class Tcorvanex
+class AutomationObject
 {
 public:
-    Tcorvanex(AutomationServer& server, int number, const QString& owner);
+    AutomationObject(AutomationServer& server, int number, const QString& owner);
 
     int number() const { return m_number; }
     QString path() const;
@@ -24,7 +24,7 @@ public:
     const QString& owner() const { return m_owner; }
 
     // Runs one member for `call` (whose arguments match the member) and returns the reply.
-    QDBusMessage invoke(const Corvane_TLB::Member& member, const QDBusMessage& call);
+    QDBusMessage invoke(const AutomationInterface::Member& member, const QDBusMessage& call);
 
     // The members with an effect.
     QDBusMessage DeleteProgram(int ID, const QDBusMessage& call);
