@@ -1,5 +1,8 @@
 #pragma once
 
+// about/: the About window with its starfield, appearing labels and the version read from the
+// program file, and the help window over Qt Help files. It uses ui/ and data/ only.
+
 #include <QDialog>
 
 class QFrame;

@@ -1,5 +1,10 @@
 #pragma once
 
+// automation/: the automation server on the session bus: the interface description, the
+// objects clients create, and the registration for the bus's service activation. It uses Qt
+// DBus only; the commands it runs come through AutomationHost, which the main window
+// implements.
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>

@@ -1,5 +1,13 @@
 #pragma once
 
+// data/: the data layer at the bottom of the program. Connections to a database file or a
+// PostgreSQL server, the views with their cursor, editing, hooks and conflict rules (table,
+// detail and query views), the one description of the three databases' schema, the
+// configuration file corvane.ini, and the objects every window shares: ShopData (the
+// tool-list database and its two views), SettingsData (the settings database) and
+// SessionState. It uses Qt Core, Qt SQL, SQLite and libpq, and nothing else of the program:
+// no widgets, no other folder.
+
 #include "data/Connection.h"
 #include "data/DataSource.h"
 #include "data/DetailView.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// dbtool/: corvane-db and the library behind it, which tests and benchmarks call too: making,
+// filling, checking and copying databases, the Access import and rendering a setup sheet to
+// PDF. It uses data/ and the report engine (reports/, no widgets); no window.
+
 #include "data/Schema.h"
 
 #include <QList>

@@ -1,5 +1,9 @@
 #pragma once
 
+// settings/: the Settings window, the picture viewer and the Picture Files / Setup Data
+// window. It uses ui/ and data/ only; what the main window must do after a change of
+// layouts or pick lists it learns from the Settings window's signals.
+
 #include <QDialog>
 #include <QStringList>
 

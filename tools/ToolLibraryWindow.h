@@ -1,5 +1,8 @@
 #pragma once
 
+// tools/: the tool rows. The tool sequence rules (ToolSequence), the tool clipboard, the tool
+// library window and its query-statement editor. It uses ui/ and data/ only.
+
 #include "data/Connection.h"
 #include "data/DataSource.h"
 #include "data/QueryView.h"

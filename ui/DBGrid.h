@@ -1,5 +1,9 @@
 #pragma once
 
+// ui/: widgets and helpers that several windows share: the data-aware grid and memo, the
+// message box, file dialogs, icons, the style and window placement. It uses data/ and Qt
+// Widgets; no window and no other folder of the program.
+
 #include "data/DatasetModel.h"
 
 #include <QStyledItemDelegate>
