@@ -2,7 +2,8 @@
 
 // dbtool/: corvane-db and the library behind it, which tests and benchmarks call too: making,
 // filling, checking and copying databases, the Access import and rendering a setup sheet to
-// PDF. It uses data/ and the report engine (reports/, no widgets); no window.
+// PDF. The demo shop's tables are data files in dbtool/demo/, embedded as resources. It uses
+// data/ and the report engine (reports/, no widgets); no window.
 
 #include "data/Schema.h"
 
