@@ -1,9 +1,8 @@
-// Reading Microsoft Access files through mdbtools' libmdb.
+// Reading Microsoft Access files through mdbtools' libmdb, in the reader process.
 
-#include "dbtool/MdbImport.h"
+#include "dbtool/AccessFile.h"
 
 #include "data/DataError.h"
-#include "data/DatabaseFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -44,38 +43,43 @@ qint32 int32At(const void* buf, int offset)
 }
 
 // The bytes of a memo or OLE value whose 12-byte header stands at `start` of the current page:
-// stored in the row itself, in one row of another page, or in a chain of such rows.
+// stored in the row itself, in one row of another page, or in a chain of such rows. A value
+// whose rows cannot be found, or that comes out shorter than its header says, fails.
 QByteArray longValue(MdbHandle* mdb, int start, int size)
 {
-    if (size < longValueHeader) return QByteArray();
+    const DataError damaged(QStringLiteral("its value cannot be read"));
+    if (size < longValueHeader) throw damaged;
     const quint32 header = quint32(int32At(mdb->pg_buf, start));
     const qint64 length = header & 0x3fffffff;
-    if (header & 0x80000000u)
+    if (header & 0x80000000u) {
+        if (length > size - longValueHeader) throw damaged;
         return QByteArray(reinterpret_cast<const char*>(mdb->pg_buf) + start + longValueHeader,
-                          size - longValueHeader);
+                          qsizetype(length));
+    }
     qint32 pageRow = int32At(mdb->pg_buf, start + 4);
     void* buf = nullptr;
     int offset = 0;
     size_t len = 0;
     if (header & 0x40000000u) {
-        if (mdb_find_pg_row(mdb, pageRow, &buf, &offset, &len) != 0) return QByteArray();
+        if (mdb_find_pg_row(mdb, pageRow, &buf, &offset, &len) != 0 || qint64(len) < length)
+            throw damaged;
         offset &= offsetMask;
-        return QByteArray(static_cast<const char*>(buf) + offset,
-                          qsizetype(qMin<qint64>(len, length)));
+        return QByteArray(static_cast<const char*>(buf) + offset, qsizetype(length));
     }
-    if ((header & 0xff000000u) != 0) return QByteArray();
+    if ((header & 0xff000000u) != 0) throw damaged;
     QByteArray out;
     out.reserve(qsizetype(qMin<qint64>(length, 64 * 1024 * 1024)));
     // Each row of the chain starts with the page and row of the next; a chain longer than its
     // stated length is damaged and read no further.
     while (pageRow != 0 && out.size() < length) {
-        if (mdb_find_pg_row(mdb, pageRow, &buf, &offset, &len) != 0 || len < 4) break;
+        if (mdb_find_pg_row(mdb, pageRow, &buf, &offset, &len) != 0 || len < 4) throw damaged;
         offset &= offsetMask;
         const char* row = static_cast<const char*>(buf) + offset;
         out.append(row + 4, qsizetype(len - 4));
         pageRow = int32At(buf, offset);
     }
-    if (out.size() > length) out.truncate(qsizetype(length));
+    if (out.size() < length) throw damaged;
+    out.truncate(qsizetype(length));
     return out;
 }
 
@@ -220,14 +224,24 @@ public:
         MdbTableDef* t = m_table.get();
         if (!mdb_fetch_row(t)) return false;
         MdbHandle* mdb = t->entry->mdb;
+        ++m_row;
         row.resize(t->num_cols);
-        for (unsigned i = 0; i < t->num_cols; ++i)
-            row[i] = columnValue(mdb, static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i)));
+        for (unsigned i = 0; i < t->num_cols; ++i) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+            try {
+                row[i] = columnValue(mdb, col);
+            } catch (const DataError& e) {
+                throw DataError(QStringLiteral("row %1, column %2: %3")
+                                    .arg(m_row)
+                                    .arg(QString::fromUtf8(col->name), e.message()));
+            }
+        }
         return true;
     }
 
 private:
     TablePtr m_table;
+    qint64 m_row = 0;
 };
 
 // One Access file. libmdb reads every table through the handle's one page buffer, so a table is
@@ -238,13 +252,10 @@ public:
     explicit AccessFile(const QString& path) : m_path(path)
     {
         m_mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
-        if (!m_mdb)
-            throw DataError(
-                QStringLiteral("%1: libmdb cannot open this Access file").arg(native(path)));
+        if (!m_mdb) throw DataError(QStringLiteral("libmdb cannot open it"));
         if (!mdb_read_catalog(m_mdb, MDB_TABLE)) {
             mdb_close(m_mdb);
-            throw DataError(QStringLiteral("%1: the table list of this Access file cannot be read")
-                                .arg(native(path)));
+            throw DataError(QStringLiteral("its table list cannot be read"));
         }
         for (unsigned i = 0; i < m_mdb->num_catalog; ++i) {
             auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(m_mdb->catalog, i));
@@ -325,11 +336,10 @@ private:
             if (t.name == name) {
                 TablePtr table(mdb_read_table(t.entry));
                 if (!table || !mdb_read_columns(table.get()))
-                    throw DataError(QStringLiteral("%1: the table %2 cannot be read")
-                                        .arg(native(m_path), name));
+                    throw DataError(QStringLiteral("the definition of the table cannot be read"));
                 return table;
             }
-        throw DataError(QStringLiteral("%1 has no table %2").arg(native(m_path), name));
+        throw DataError(QStringLiteral("there is no such table"));
     }
 
     struct Entry
@@ -349,14 +359,8 @@ bool accessFilesSupported()
     return true;
 }
 
-std::unique_ptr<TableSource> openAccessFile(const QString& path)
+std::unique_ptr<TableSource> openAccessFileHere(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DataError(QStringLiteral("%1: %2").arg(native(path), file.errorString()));
-    if (databaseFileKind(file.read(100)) != DatabaseFileKind::Access)
-        throw DataError(QStringLiteral("%1 is not a Microsoft Access file").arg(native(path)));
-    file.close();
     return std::make_unique<AccessFile>(path);
 }
 
@@ -371,11 +375,10 @@ bool accessFilesSupported()
     return false;
 }
 
-std::unique_ptr<TableSource> openAccessFile(const QString& path)
+std::unique_ptr<TableSource> openAccessFileHere(const QString&)
 {
-    throw DataError(QStringLiteral("%1: this build cannot read Access files (it was made without "
-                                   "mdbtools' libmdb)")
-                        .arg(QDir::toNativeSeparators(path)));
+    throw DataError(QStringLiteral("this build cannot read Access files (it was made without "
+                                   "mdbtools' libmdb)"));
 }
 
 } // namespace corvane::dbtool::mdb

@@ -725,6 +725,7 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
 {
     bool force = false;
     bool all = false;
+    bool verbose = false;
     QStringList paths;
     try {
         for (const QString& arg : args) {
@@ -732,6 +733,8 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
                 force = true;
             else if (arg == QLatin1String("--all"))
                 all = true;
+            else if (arg == QLatin1String("--verbose"))
+                verbose = true;
             else if (arg.startsWith(QLatin1String("--")))
                 throw UsageError{QStringLiteral("unknown option %1 for import-mdb").arg(arg)};
             else
@@ -796,7 +799,20 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         if (sourceInfo.isDir())
             throw DataError(
                 QStringLiteral("%1 is a folder, not an Access file").arg(native(paths[0])));
-        std::unique_ptr<TableSource> source = openAccessFile(paths[0]);
+        // What libmdb prints is shown only when asked for; otherwise the summary (on stdout) and
+        // one line of failure (on stderr) are all the output.
+        AccessReadOptions reading;
+        reading.stop = &stopRequested;
+        if (verbose)
+            reading.libraryOutput = [&](const QString& line) {
+                if (shown >= 0) {
+                    err << '\n';
+                    shown = -1;
+                    lineLength = 0;
+                }
+                err << "libmdb: " << line << '\n' << Qt::flush;
+            };
+        std::unique_ptr<TableSource> source = openAccessFile(paths[0], reading);
         const ImportResult result = all ? importAllTables(*source, paths[1], options)
                                         : importCorvaneTables(*source, paths[1], options);
         if (shown >= 0) err << '\n' << Qt::flush;
