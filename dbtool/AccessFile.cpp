@@ -162,6 +162,19 @@ ColumnType columnType(const MdbColumn* col)
     }
 }
 
+// The precision and scale of a Decimal column. A Jet 4 or ACE column definition holds the
+// precision in its byte 11 and the scale in byte 12; libmdb 1.0 names the fields the other way
+// round (col_scale from byte 11), later versions may not: the offsets it read them from tell.
+int decimalPrecision(const MdbHandle* mdb, const MdbColumn* col)
+{
+    return mdb->fmt->col_scale_offset < mdb->fmt->col_prec_offset ? col->col_scale : col->col_prec;
+}
+
+int decimalScale(const MdbHandle* mdb, const MdbColumn* col)
+{
+    return mdb->fmt->col_scale_offset < mdb->fmt->col_prec_offset ? col->col_prec : col->col_scale;
+}
+
 // The value of one column of the row libmdb has just fetched into its page buffer.
 QVariant columnValue(MdbHandle* mdb, MdbColumn* col)
 {
@@ -186,6 +199,8 @@ QVariant columnValue(MdbHandle* mdb, MdbColumn* col)
     case MDB_MONEY:
         return QVariant(takeText(mdb_money_to_string(mdb, start)));
     case MDB_NUMERIC:
+        // As mdb-export passes them: libmdb 1.0 takes byte 11 (col_scale) as the precision
+        // here too, whatever the parameters are named.
         return QVariant(takeText(mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec)));
     case MDB_DATETIME:
         return QVariant(dateText(mdb_get_double(buf, start)));
@@ -287,8 +302,10 @@ public:
             c.type = columnType(col);
             c.size = col->col_size;
             if (c.type == ColumnType::Text && !jet3) c.size /= 2; // two bytes a character
-            c.precision = col->col_prec;
-            c.scale = col->col_scale;
+            if (c.type == ColumnType::Decimal) {
+                c.precision = decimalPrecision(m_mdb, col);
+                c.scale = decimalScale(m_mdb, col);
+            }
             c.autoNumber = col->is_long_auto;
             out.append(c);
         }

@@ -233,6 +233,18 @@ private:
     QString m_table;
 };
 
+// Exact decimal text without the zeros its scale adds: "12.3400" is "12.34", "40.0000" is "40".
+QString plainDecimal(QString text)
+{
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    }
+    if (text == QLatin1String("-0")) text = QStringLiteral("0");
+    return text;
+}
+
 // What the data layer makes of a source value written into a field of `target` kind: numbers
 // through the whole-number and decimal conversions, yes/no through the yes/no conversion, text
 // through the text conversion (text that does not convert into a numeric field fails).
@@ -257,6 +269,9 @@ QVariant convertValue(const QVariant& v, const SourceColumn& column, Kind target
     }
     const QString text = v.toString();
     if (column.type == ColumnType::Currency || column.type == ColumnType::Decimal) {
+        // Into a text field the exact value goes, as the data layer writes a number: without
+        // trailing zeros (a double would round 922337203685477.5807).
+        if (target == Kind::Text || target == Kind::LongText) return plainDecimal(text);
         bool ok = false;
         const double d = text.toDouble(&ok);
         if (ok) return convert::fromDecimal(d, target);
@@ -527,8 +542,9 @@ QString declaredType(const SourceColumn& c)
     case ColumnType::LongInteger:
     case ColumnType::Attachment:
         return QStringLiteral("INTEGER");
+    // Exact decimal text: a type name with TEXT in it keeps SQLite from making a double of it.
     case ColumnType::Currency:
-        return QStringLiteral("DECIMAL(19,4)");
+        return QStringLiteral("DECIMAL TEXT(19,4)");
     case ColumnType::Single:
         return QStringLiteral("FLOAT");
     case ColumnType::Double:
@@ -547,7 +563,8 @@ QString declaredType(const SourceColumn& c)
     case ColumnType::ReplicationId:
         return QStringLiteral("CHAR(38)");
     case ColumnType::Decimal:
-        return QStringLiteral("DECIMAL(%1,%2)").arg(qMax(1, c.precision)).arg(c.scale);
+        return c.precision > 0 ? QStringLiteral("DECIMAL TEXT(%1,%2)").arg(c.precision).arg(c.scale)
+                               : QStringLiteral("DECIMAL TEXT");
     }
     return QStringLiteral("TEXT");
 }

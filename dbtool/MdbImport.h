@@ -40,9 +40,9 @@ struct SourceColumn
 {
     QString name;
     ColumnType type = ColumnType::Text;
-    int size = 0; // characters of a text column, bytes of a binary one
-    int precision = 0;
-    int scale = 0;
+    int size = 0;      // characters of a text column, bytes of a binary one
+    int precision = 0; // of a Decimal: digits in all
+    int scale = 0;     // of a Decimal: digits after the point
     bool autoNumber = false;
 };
 
