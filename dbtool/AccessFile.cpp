@@ -175,6 +175,13 @@ int decimalScale(const MdbHandle* mdb, const MdbColumn* col)
     return mdb->fmt->col_scale_offset < mdb->fmt->col_prec_offset ? col->col_prec : col->col_scale;
 }
 
+// A calculated column (Access 2010 and later) stores its values behind a header of its own that
+// libmdb does not know; such a column has an expression among its properties.
+bool isCalculated(const MdbColumn* col)
+{
+    return col->props && mdb_col_get_prop(col, "Expression") != nullptr;
+}
+
 // The value of one column of the row libmdb has just fetched into its page buffer.
 QVariant columnValue(MdbHandle* mdb, MdbColumn* col)
 {
@@ -231,6 +238,9 @@ class AccessRows : public RowReader
 public:
     explicit AccessRows(TablePtr table) : m_table(std::move(table))
     {
+        for (unsigned i = 0; i < m_table->num_cols; ++i)
+            m_calculated.append(
+                isCalculated(static_cast<MdbColumn*>(g_ptr_array_index(m_table->columns, i))));
         mdb_rewind_table(m_table.get());
     }
 
@@ -244,7 +254,7 @@ public:
         for (unsigned i = 0; i < t->num_cols; ++i) {
             auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
             try {
-                row[i] = columnValue(mdb, col);
+                row[i] = m_calculated[i] ? QVariant() : columnValue(mdb, col);
             } catch (const DataError& e) {
                 throw DataError(QStringLiteral("row %1, column %2: %3")
                                     .arg(m_row)
@@ -256,6 +266,7 @@ public:
 
 private:
     TablePtr m_table;
+    QList<bool> m_calculated;
     qint64 m_row = 0;
 };
 
@@ -307,6 +318,7 @@ public:
                 c.scale = decimalScale(m_mdb, col);
             }
             c.autoNumber = col->is_long_auto;
+            c.calculated = isCalculated(col);
             out.append(c);
         }
         return out;

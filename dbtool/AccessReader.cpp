@@ -138,7 +138,7 @@ QByteArray answer(ChildState& state, Op op, const QString& table)
         out << qint32(columns.size());
         for (const SourceColumn& c : columns)
             out << c.name << qint32(c.type) << qint32(c.size) << qint32(c.precision)
-                << qint32(c.scale) << c.autoNumber;
+                << qint32(c.scale) << c.autoNumber << c.calculated;
         break;
     }
     case Op::RowCount:
@@ -564,7 +564,7 @@ public:
         for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
             SourceColumn c;
             qint32 type = 0, size = 0, precision = 0, scale = 0;
-            in >> c.name >> type >> size >> precision >> scale >> c.autoNumber;
+            in >> c.name >> type >> size >> precision >> scale >> c.autoNumber >> c.calculated;
             c.type = ColumnType(type);
             c.size = size;
             c.precision = precision;

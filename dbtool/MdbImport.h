@@ -44,6 +44,9 @@ struct SourceColumn
     int precision = 0; // of a Decimal: digits in all
     int scale = 0;     // of a Decimal: digits after the point
     bool autoNumber = false;
+    // A calculated column (Access 2010 and later), whose stored values the reader cannot decode:
+    // its values arrive empty.
+    bool calculated = false;
 };
 
 struct SourceIndex
