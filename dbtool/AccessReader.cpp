@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -221,8 +222,10 @@ qint64 addressSpace()
         const struct rlimit space = {limit, limit};
         ::setrlimit(RLIMIT_AS, &space);
     }
-    // Debugging switches of libmdb would only add output, which counts as trouble here.
+    // Debugging switches of libmdb would only add output, which counts as trouble here; messages
+    // stay untranslated, so that running out of memory is recognised.
     ::unsetenv("MDBOPTS");
+    std::setlocale(LC_MESSAGES, "C");
 
     ChildState state;
     state.path = path;
@@ -449,9 +452,12 @@ private:
         const QByteArray text = line.trimmed();
         if (text.isEmpty()) return;
         ++m_lines;
-        if (text.contains("failed to allocate") || text.contains("bad_alloc") ||
-            text.contains("Out of memory"))
-            m_outOfMemory = true;
+        // What glib, the C library and C++ say when memory runs out (in English: the child's
+        // messages are not translated).
+        const QByteArray lower = text.toLower();
+        for (const char* sign :
+             {"failed to allocate", "cannot allocate memory", "out of memory", "bad_alloc"})
+            if (lower.contains(sign)) m_outOfMemory = true;
         if (m_firstLine.isEmpty() || (isDump(m_firstLine) && !isDump(text)))
             m_firstLine = text.left(400);
         if (m_options.libraryOutput && m_forwarded <= forwardedLines) {
