@@ -206,6 +206,9 @@ qint64 addressSpace()
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
+    // Out of the way of the standard descriptors (a parent may have run with one closed).
+    if (socket <= STDERR_FILENO) socket = ::fcntl(socket, F_DUPFD, STDERR_FILENO + 1);
+    if (output <= STDERR_FILENO) output = ::fcntl(output, F_DUPFD, STDERR_FILENO + 1);
     const int devNull = ::open("/dev/null", O_RDONLY);
     if (devNull >= 0) {
         ::dup2(devNull, STDIN_FILENO);
@@ -214,6 +217,10 @@ qint64 addressSpace()
     ::dup2(output, STDOUT_FILENO);
     ::dup2(output, STDERR_FILENO);
     ::close(output);
+    // Nothing else of the parent's stays open here (its database files, the pipes of programs it
+    // runs), the socket apart.
+    if (socket > STDERR_FILENO + 1) ::close_range(STDERR_FILENO + 1, unsigned(socket) - 1, 0);
+    ::close_range(unsigned(socket) + 1, ~0u, 0);
 
     const struct rlimit noCore = {0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
