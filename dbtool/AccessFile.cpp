@@ -1,9 +1,8 @@
-// Reading Microsoft Access files through mdbtools' libmdb.
+// Reading Microsoft Access files through mdbtools' libmdb, in the reader process.
 
-#include "dbtool/MdbImport.h"
+#include "dbtool/AccessFile.h"
 
 #include "data/DataError.h"
-#include "data/DatabaseFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -44,38 +43,43 @@ qint32 int32At(const void* buf, int offset)
 }
 
 // The bytes of a memo or OLE value whose 12-byte header stands at `start` of the current page:
-// stored in the row itself, in one row of another page, or in a chain of such rows.
+// stored in the row itself, in one row of another page, or in a chain of such rows. A value
+// whose rows cannot be found, or that comes out shorter than its header says, fails.
 QByteArray longValue(MdbHandle* mdb, int start, int size)
 {
-    if (size < longValueHeader) return QByteArray();
+    const DataError damaged(QStringLiteral("its value cannot be read"));
+    if (size < longValueHeader) throw damaged;
     const quint32 header = quint32(int32At(mdb->pg_buf, start));
     const qint64 length = header & 0x3fffffff;
-    if (header & 0x80000000u)
+    if (header & 0x80000000u) {
+        if (length > size - longValueHeader) throw damaged;
         return QByteArray(reinterpret_cast<const char*>(mdb->pg_buf) + start + longValueHeader,
-                          size - longValueHeader);
+                          qsizetype(length));
+    }
     qint32 pageRow = int32At(mdb->pg_buf, start + 4);
     void* buf = nullptr;
     int offset = 0;
     size_t len = 0;
     if (header & 0x40000000u) {
-        if (mdb_find_pg_row(mdb, pageRow, &buf, &offset, &len) != 0) return QByteArray();
+        if (mdb_find_pg_row(mdb, pageRow, &buf, &offset, &len) != 0 || qint64(len) < length)
+            throw damaged;
         offset &= offsetMask;
-        return QByteArray(static_cast<const char*>(buf) + offset,
-                          qsizetype(qMin<qint64>(len, length)));
+        return QByteArray(static_cast<const char*>(buf) + offset, qsizetype(length));
     }
-    if ((header & 0xff000000u) != 0) return QByteArray();
+    if ((header & 0xff000000u) != 0) throw damaged;
     QByteArray out;
     out.reserve(qsizetype(qMin<qint64>(length, 64 * 1024 * 1024)));
     // Each row of the chain starts with the page and row of the next; a chain longer than its
     // stated length is damaged and read no further.
     while (pageRow != 0 && out.size() < length) {
-        if (mdb_find_pg_row(mdb, pageRow, &buf, &offset, &len) != 0 || len < 4) break;
+        if (mdb_find_pg_row(mdb, pageRow, &buf, &offset, &len) != 0 || len < 4) throw damaged;
         offset &= offsetMask;
         const char* row = static_cast<const char*>(buf) + offset;
         out.append(row + 4, qsizetype(len - 4));
         pageRow = int32At(buf, offset);
     }
-    if (out.size() > length) out.truncate(qsizetype(length));
+    if (out.size() < length) throw damaged;
+    out.truncate(qsizetype(length));
     return out;
 }
 
@@ -158,6 +162,26 @@ ColumnType columnType(const MdbColumn* col)
     }
 }
 
+// The precision and scale of a Decimal column. A Jet 4 or ACE column definition holds the
+// precision in its byte 11 and the scale in byte 12; libmdb 1.0 names the fields the other way
+// round (col_scale from byte 11), later versions may not: the offsets it read them from tell.
+int decimalPrecision(const MdbHandle* mdb, const MdbColumn* col)
+{
+    return mdb->fmt->col_scale_offset < mdb->fmt->col_prec_offset ? col->col_scale : col->col_prec;
+}
+
+int decimalScale(const MdbHandle* mdb, const MdbColumn* col)
+{
+    return mdb->fmt->col_scale_offset < mdb->fmt->col_prec_offset ? col->col_prec : col->col_scale;
+}
+
+// A calculated column (Access 2010 and later) stores its values behind a header of its own that
+// libmdb does not know; such a column has an expression among its properties.
+bool isCalculated(const MdbColumn* col)
+{
+    return col->props && mdb_col_get_prop(col, "Expression") != nullptr;
+}
+
 // The value of one column of the row libmdb has just fetched into its page buffer.
 QVariant columnValue(MdbHandle* mdb, MdbColumn* col)
 {
@@ -182,6 +206,8 @@ QVariant columnValue(MdbHandle* mdb, MdbColumn* col)
     case MDB_MONEY:
         return QVariant(takeText(mdb_money_to_string(mdb, start)));
     case MDB_NUMERIC:
+        // As mdb-export passes them: libmdb 1.0 takes byte 11 (col_scale) as the precision
+        // here too, whatever the parameters are named.
         return QVariant(takeText(mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec)));
     case MDB_DATETIME:
         return QVariant(dateText(mdb_get_double(buf, start)));
@@ -212,6 +238,9 @@ class AccessRows : public RowReader
 public:
     explicit AccessRows(TablePtr table) : m_table(std::move(table))
     {
+        for (unsigned i = 0; i < m_table->num_cols; ++i)
+            m_calculated.append(
+                isCalculated(static_cast<MdbColumn*>(g_ptr_array_index(m_table->columns, i))));
         mdb_rewind_table(m_table.get());
     }
 
@@ -220,14 +249,25 @@ public:
         MdbTableDef* t = m_table.get();
         if (!mdb_fetch_row(t)) return false;
         MdbHandle* mdb = t->entry->mdb;
+        ++m_row;
         row.resize(t->num_cols);
-        for (unsigned i = 0; i < t->num_cols; ++i)
-            row[i] = columnValue(mdb, static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i)));
+        for (unsigned i = 0; i < t->num_cols; ++i) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+            try {
+                row[i] = m_calculated[i] ? QVariant() : columnValue(mdb, col);
+            } catch (const DataError& e) {
+                throw DataError(QStringLiteral("row %1, column %2: %3")
+                                    .arg(m_row)
+                                    .arg(QString::fromUtf8(col->name), e.message()));
+            }
+        }
         return true;
     }
 
 private:
     TablePtr m_table;
+    QList<bool> m_calculated;
+    qint64 m_row = 0;
 };
 
 // One Access file. libmdb reads every table through the handle's one page buffer, so a table is
@@ -238,13 +278,10 @@ public:
     explicit AccessFile(const QString& path) : m_path(path)
     {
         m_mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
-        if (!m_mdb)
-            throw DataError(
-                QStringLiteral("%1: libmdb cannot open this Access file").arg(native(path)));
+        if (!m_mdb) throw DataError(QStringLiteral("libmdb cannot open it"));
         if (!mdb_read_catalog(m_mdb, MDB_TABLE)) {
             mdb_close(m_mdb);
-            throw DataError(QStringLiteral("%1: the table list of this Access file cannot be read")
-                                .arg(native(path)));
+            throw DataError(QStringLiteral("its table list cannot be read"));
         }
         for (unsigned i = 0; i < m_mdb->num_catalog; ++i) {
             auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(m_mdb->catalog, i));
@@ -276,9 +313,12 @@ public:
             c.type = columnType(col);
             c.size = col->col_size;
             if (c.type == ColumnType::Text && !jet3) c.size /= 2; // two bytes a character
-            c.precision = col->col_prec;
-            c.scale = col->col_scale;
+            if (c.type == ColumnType::Decimal) {
+                c.precision = decimalPrecision(m_mdb, col);
+                c.scale = decimalScale(m_mdb, col);
+            }
             c.autoNumber = col->is_long_auto;
+            c.calculated = isCalculated(col);
             out.append(c);
         }
         return out;
@@ -325,11 +365,10 @@ private:
             if (t.name == name) {
                 TablePtr table(mdb_read_table(t.entry));
                 if (!table || !mdb_read_columns(table.get()))
-                    throw DataError(QStringLiteral("%1: the table %2 cannot be read")
-                                        .arg(native(m_path), name));
+                    throw DataError(QStringLiteral("the definition of the table cannot be read"));
                 return table;
             }
-        throw DataError(QStringLiteral("%1 has no table %2").arg(native(m_path), name));
+        throw DataError(QStringLiteral("there is no such table"));
     }
 
     struct Entry
@@ -349,14 +388,8 @@ bool accessFilesSupported()
     return true;
 }
 
-std::unique_ptr<TableSource> openAccessFile(const QString& path)
+std::unique_ptr<TableSource> openAccessFileHere(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw DataError(QStringLiteral("%1: %2").arg(native(path), file.errorString()));
-    if (databaseFileKind(file.read(100)) != DatabaseFileKind::Access)
-        throw DataError(QStringLiteral("%1 is not a Microsoft Access file").arg(native(path)));
-    file.close();
     return std::make_unique<AccessFile>(path);
 }
 
@@ -371,11 +404,10 @@ bool accessFilesSupported()
     return false;
 }
 
-std::unique_ptr<TableSource> openAccessFile(const QString& path)
+std::unique_ptr<TableSource> openAccessFileHere(const QString&)
 {
-    throw DataError(QStringLiteral("%1: this build cannot read Access files (it was made without "
-                                   "mdbtools' libmdb)")
-                        .arg(QDir::toNativeSeparators(path)));
+    throw DataError(QStringLiteral("this build cannot read Access files (it was made without "
+                                   "mdbtools' libmdb)"));
 }
 
 } // namespace corvane::dbtool::mdb

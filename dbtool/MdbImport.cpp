@@ -233,6 +233,66 @@ private:
     QString m_table;
 };
 
+// Exact decimal text without the zeros its scale adds: "12.3400" is "12.34", "40.0000" is "40".
+QString plainDecimal(QString text)
+{
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    }
+    if (text == QLatin1String("-0")) text = QStringLiteral("0");
+    return text;
+}
+
+// A name as it may stand in a one-line message: control characters shown as '?', cut short.
+QString shownName(const QString& name, int max = 60)
+{
+    QString out = name;
+    for (QChar& c : out)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = QLatin1Char('?');
+    if (out.size() > max) out = out.left(max - 1) + QChar(0x2026);
+    return out;
+}
+
+// Access allows no control characters in the names of tables and columns (nor an empty name): a
+// name with one comes from a damaged table list.
+void checkNames(const TableSource& source, const QString& table, const QList<SourceColumn>& columns)
+{
+    auto garbage = [](const QString& name) {
+        if (name.trimmed().isEmpty()) return true;
+        for (const QChar c : name)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+        return false;
+    };
+    QString reason;
+    if (garbage(table)) {
+        reason = QStringLiteral("a table name is unreadable: \"%1\"").arg(shownName(table));
+    } else {
+        for (const SourceColumn& c : columns)
+            if (garbage(c.name)) {
+                reason = QStringLiteral("table %1: a column name is unreadable: \"%2\"")
+                             .arg(shownName(table), shownName(c.name));
+                break;
+            }
+    }
+    if (!reason.isEmpty())
+        throw DataError(
+            QStringLiteral("%1 cannot be read: it is damaged (%2)").arg(source.fileName(), reason));
+}
+
+// The note on the calculated columns among `columns` (those whose index is in `used`, when given).
+QString calculatedNote(const QList<SourceColumn>& columns, const QList<int>* used = nullptr)
+{
+    QStringList names;
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].calculated && (!used || used->contains(c))) names.append(columns[c].name);
+    if (names.isEmpty()) return QString();
+    return QStringLiteral("not converted (calculated columns, which the reader cannot decode, "
+                          "left empty): %1")
+        .arg(names.join(QLatin1String(", ")));
+}
+
 // What the data layer makes of a source value written into a field of `target` kind: numbers
 // through the whole-number and decimal conversions, yes/no through the yes/no conversion, text
 // through the text conversion (text that does not convert into a numeric field fails).
@@ -257,6 +317,9 @@ QVariant convertValue(const QVariant& v, const SourceColumn& column, Kind target
     }
     const QString text = v.toString();
     if (column.type == ColumnType::Currency || column.type == ColumnType::Decimal) {
+        // Into a text field the exact value goes, as the data layer writes a number: without
+        // trailing zeros (a double would round 922337203685477.5807).
+        if (target == Kind::Text || target == Kind::LongText) return plainDecimal(text);
         bool ok = false;
         const double d = text.toDouble(&ok);
         if (ok) return convert::fromDecimal(d, target);
@@ -297,6 +360,7 @@ void copyCorvaneTable(TableSource& source, const QString& sourceTable, const sch
                       DbConnection& db, Progress& progress, TableResult& result)
 {
     const QList<SourceColumn> columns = source.columns(sourceTable);
+    checkNames(source, sourceTable, columns);
     QList<int> fieldOf;      // per source column: the field index, or -1
     QStringList targetNames; // fields written, in source column order
     QList<int> used;         // source columns written
@@ -313,15 +377,23 @@ void copyCorvaneTable(TableSource& source, const QString& sourceTable, const sch
         targetNames.append(def.fields[f].name);
         fieldOf.append(f);
     }
+    // A counter the source lacks is not left empty: the database numbers the rows.
     QStringList missing;
+    QStringList numbered;
     for (int f = 0; f < def.fields.size(); ++f)
-        if (!present[f]) missing.append(def.fields[f].name);
+        if (!present[f])
+            (def.fields[f].kind == Kind::Counter ? numbered : missing).append(def.fields[f].name);
     if (!left.isEmpty())
         result.notes.append(QStringLiteral("not imported (no such field in %1): %2")
                                 .arg(def.name, left.join(QLatin1String(", "))));
     if (!missing.isEmpty())
         result.notes.append(QStringLiteral("left empty (not in the source): %1")
                                 .arg(missing.join(QLatin1String(", "))));
+    if (!numbered.isEmpty())
+        result.notes.append(QStringLiteral("numbered in the order read (not in the source): %1")
+                                .arg(numbered.join(QLatin1String(", "))));
+    const QString calculated = calculatedNote(columns, &used);
+    if (!calculated.isEmpty()) result.notes.append(calculated);
     if (used.isEmpty()) {
         // Nothing to copy, but the rows are still counted as read.
         auto reader = source.rows(sourceTable);
@@ -363,7 +435,9 @@ void copyCorvaneTable(TableSource& source, const QString& sourceTable, const sch
             const int c = used[i];
             const schema::FieldDef& field = def.fields[fieldOf[i]];
             try {
-                values[i] = convertValue(row.value(c), columns[c], field.kind, field.name);
+                values[i] = columns[c].calculated
+                                ? QVariant()
+                                : convertValue(row.value(c), columns[c], field.kind, field.name);
             } catch (const DataError& e) {
                 throw DataError(QStringLiteral("%1, table %2, row %3: %4")
                                     .arg(source.fileName(), sourceTable)
@@ -436,6 +510,8 @@ ImportResult importCorvaneTables(TableSource& source, const QString& destDir,
                                  const ImportOptions& options)
 {
     const QStringList sourceTables = source.tables();
+    if (sourceTables.isEmpty())
+        throw DataError(QStringLiteral("%1 holds no tables").arg(source.fileName()));
     const QList<Target> targets = corvaneTables();
 
     // Which databases get written, from which source tables.
@@ -527,8 +603,9 @@ QString declaredType(const SourceColumn& c)
     case ColumnType::LongInteger:
     case ColumnType::Attachment:
         return QStringLiteral("INTEGER");
+    // Exact decimal text: a type name with TEXT in it keeps SQLite from making a double of it.
     case ColumnType::Currency:
-        return QStringLiteral("DECIMAL(19,4)");
+        return QStringLiteral("DECIMAL TEXT(19,4)");
     case ColumnType::Single:
         return QStringLiteral("FLOAT");
     case ColumnType::Double:
@@ -547,7 +624,8 @@ QString declaredType(const SourceColumn& c)
     case ColumnType::ReplicationId:
         return QStringLiteral("CHAR(38)");
     case ColumnType::Decimal:
-        return QStringLiteral("DECIMAL(%1,%2)").arg(qMax(1, c.precision)).arg(c.scale);
+        return c.precision > 0 ? QStringLiteral("DECIMAL TEXT(%1,%2)").arg(c.precision).arg(c.scale)
+                               : QStringLiteral("DECIMAL TEXT");
     }
     return QStringLiteral("TEXT");
 }
@@ -603,10 +681,13 @@ ImportResult importAllTables(TableSource& source, const QString& destFile,
         throw DataError(
             QStringLiteral("%1 exists already; give --force to replace it").arg(native(destFile)));
     const QStringList tables = source.tables();
+    if (tables.isEmpty())
+        throw DataError(QStringLiteral("%1 holds no tables").arg(source.fileName()));
     QList<QList<SourceColumn>> columns;
     qint64 total = 0;
     for (const QString& t : tables) {
         columns.append(source.columns(t));
+        checkNames(source, t, columns.last());
         total += qMax<qint64>(0, source.rowCount(t));
     }
     DestinationFolder folder(info.absolutePath());
@@ -631,12 +712,16 @@ ImportResult importAllTables(TableSource& source, const QString& destFile,
             tr.table = table;
             tr.sourceName = table;
             tr.file = info.fileName();
-            try {
-                db.exec(QStringLiteral("CREATE TABLE %1 (%2)")
-                            .arg(schema::quoted(table), defs.join(QLatin1String(", "))));
-            } catch (const DataError& e) {
-                throw DataError(QStringLiteral("table %1: %2").arg(table, e.message()));
+            {
+                QSqlQuery create(db.database());
+                if (!create.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                                     .arg(schema::quoted(table), defs.join(QLatin1String(", ")))))
+                    throw DataError(QStringLiteral("%1, table %2: the table cannot be made: %3")
+                                        .arg(source.fileName(), shownName(table),
+                                             shownName(create.lastError().databaseText(), 160)));
             }
+            const QString calculated = calculatedNote(columns[t]);
+            if (!calculated.isEmpty()) tr.notes.append(calculated);
             if (!names.isEmpty()) {
                 Insert insert(db, table, names);
                 auto reader = source.rows(table);
@@ -645,7 +730,7 @@ ImportResult importAllTables(TableSource& source, const QString& destFile,
                     ++tr.read;
                     try {
                         for (int i = 0; i < names.size(); ++i)
-                            insert.bind(i, row.value(i));
+                            insert.bind(i, columns[t][i].calculated ? QVariant() : row.value(i));
                         insert.step();
                     } catch (const DataError& e) {
                         throw DataError(QStringLiteral("%1, table %2, row %3: %4")
@@ -725,6 +810,7 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
 {
     bool force = false;
     bool all = false;
+    bool verbose = false;
     QStringList paths;
     try {
         for (const QString& arg : args) {
@@ -732,6 +818,8 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
                 force = true;
             else if (arg == QLatin1String("--all"))
                 all = true;
+            else if (arg == QLatin1String("--verbose"))
+                verbose = true;
             else if (arg.startsWith(QLatin1String("--")))
                 throw UsageError{QStringLiteral("unknown option %1 for import-mdb").arg(arg)};
             else
@@ -796,7 +884,20 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         if (sourceInfo.isDir())
             throw DataError(
                 QStringLiteral("%1 is a folder, not an Access file").arg(native(paths[0])));
-        std::unique_ptr<TableSource> source = openAccessFile(paths[0]);
+        // What libmdb prints is shown only when asked for; otherwise the summary (on stdout) and
+        // one line of failure (on stderr) are all the output.
+        AccessReadOptions reading;
+        reading.stop = &stopRequested;
+        if (verbose)
+            reading.libraryOutput = [&](const QString& line) {
+                if (shown >= 0) {
+                    err << '\n';
+                    shown = -1;
+                    lineLength = 0;
+                }
+                err << "libmdb: " << line << '\n' << Qt::flush;
+            };
+        std::unique_ptr<TableSource> source = openAccessFile(paths[0], reading);
         const ImportResult result = all ? importAllTables(*source, paths[1], options)
                                         : importCorvaneTables(*source, paths[1], options);
         if (shown >= 0) err << '\n' << Qt::flush;

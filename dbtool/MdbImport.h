@@ -40,10 +40,13 @@ struct SourceColumn
 {
     QString name;
     ColumnType type = ColumnType::Text;
-    int size = 0; // characters of a text column, bytes of a binary one
-    int precision = 0;
-    int scale = 0;
+    int size = 0;      // characters of a text column, bytes of a binary one
+    int precision = 0; // of a Decimal: digits in all
+    int scale = 0;     // of a Decimal: digits after the point
     bool autoNumber = false;
+    // A calculated column (Access 2010 and later), whose stored values the reader cannot decode:
+    // its values arrive empty.
+    bool calculated = false;
 };
 
 struct SourceIndex
@@ -81,8 +84,32 @@ public:
 
 // Whether this build reads Access files (it needs mdbtools' libmdb).
 bool accessFilesSupported();
-// Opens an Access file for reading; fails with DataError naming the file.
-std::unique_ptr<TableSource> openAccessFile(const QString& path);
+
+// How an Access file is read. libmdb reads it in a process of its own, which is ended when it
+// works longer or takes more memory than allowed, so that a damaged file that makes the library
+// loop, grow or crash ends with a message instead. Everything the library prints is caught: a
+// message from it fails the reading, as does a table that yields fewer rows than it states.
+struct AccessReadOptions
+{
+    // The time the reader may work in all (time spent waiting for it), in milliseconds, and the
+    // memory it may take beyond what it starts with, in bytes; 0: the default for the file's
+    // size (readTimeLimit, readMemoryLimit).
+    qint64 timeLimit = 0;
+    qint64 memoryLimit = 0;
+    // Set (from a signal handler) to stop: the reader is ended and the call waiting on it fails
+    // with DataError.
+    const std::atomic<bool>* stop = nullptr;
+    // Each line libmdb prints (its warnings and dumps), as it comes; the first few hundred.
+    std::function<void(const QString& line)> libraryOutput;
+};
+
+qint64 readTimeLimit(qint64 fileSize);   // 5 s and 1 s for every started MB
+qint64 readMemoryLimit(qint64 fileSize); // 256 MB and twice the file
+
+// Opens an Access file for reading; fails with DataError naming the file: "... is empty", "...
+// is not a Microsoft Access file", "... cannot be read: it is damaged (reason)".
+std::unique_ptr<TableSource> openAccessFile(const QString& path,
+                                            const AccessReadOptions& options = {});
 
 struct ImportOptions
 {
@@ -127,8 +154,8 @@ ImportResult importAllTables(TableSource& source, const QString& destFile,
 // The table printed at the end of an import.
 QString summaryText(const ImportResult& result);
 
-// `corvane-db import-mdb [--force] [--all] SOURCE DEST`: arguments after the command name.
-// Returns the exit status: 0 done, 1 failure, 2 wrong usage.
+// `corvane-db import-mdb [--force] [--all] [--verbose] SOURCE DEST`: arguments after the command
+// name. Returns the exit status: 0 done, 1 failure, 2 wrong usage.
 int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 } // namespace corvane::dbtool::mdb

@@ -8,9 +8,11 @@
 #include "dbtool/MdbImport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -20,7 +22,11 @@
 #include <QTest>
 #include <QTextStream>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csignal>
+#include <thread>
+#include <unistd.h>
 
 using namespace corvane;
 using namespace corvane::dbtool;
@@ -186,6 +192,127 @@ QString copyOfTestFile(const QString& name, const QString& dir)
                 .arg(qEnvironmentVariable("CORVANE_TESTDATA",                                      \
                                           QStringLiteral("../shared/testdata")))));
 
+// The tables of the shared Access test files with their rows.
+QList<QPair<QString, int>> fixtureTables(const QString& file)
+{
+    if (file == "nwind.mdb")
+        return {{"Order Details", 2155}, {"Orders", 830},   {"Products", 77}, {"Shippers", 3},
+                {"Categories", 8},       {"Customers", 91}, {"Employees", 9}, {"Suppliers", 29}};
+    return {{"Asset Items", 65}};
+}
+
+int pageSize(const QString& file)
+{
+    return file.endsWith(".accdb") ? 4096 : 2048; // ACE and Jet 4 pages; Jet 3 ones are half
+}
+
+// A damaged copy of an Access file: "truncate" to `n` pages (and `extra` bytes), "zero" `extra`
+// pages from page `n`, "flip" 64 bytes after the first page (chosen by seed `n`), "every" n-th
+// byte flipped, "header" (the file's header scrambled), "empty".
+QByteArray damaged(const QByteArray& original, int page, const QString& how, qint64 n, qint64 extra)
+{
+    QByteArray b = original;
+    if (how == "empty") return {};
+    if (how == "truncate") return b.left(n * page + extra);
+    if (how == "zero") {
+        for (qint64 i = n * page; i < (n + extra) * page && i < b.size(); ++i)
+            b[i] = 0;
+    } else if (how == "flip") {
+        QRandomGenerator random{quint32(n)};
+        for (int i = 0; i < 64; ++i)
+            b[page + random.bounded(int(b.size()) - page)] ^= char(0xff);
+    } else if (how == "every") {
+        for (qint64 i = page; i < b.size(); i += n)
+            b[i] ^= char(0x55);
+    } else if (how == "header") {
+        for (int i = 0x10; i < 0x80; ++i)
+            b[i] ^= char(0xff);
+    }
+    return b;
+}
+
+// Processes whose command line holds `text` (the reader process has its parent's).
+QStringList processesMentioning(const QString& text)
+{
+    QStringList out;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        if (pid.toInt() <= 0 || pid.toInt() == int(::getpid())) continue;
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toLocal8Bit()))
+            out.append(pid);
+    }
+    return out;
+}
+
+// The children of this process that are still there.
+QStringList childProcesses()
+{
+    QStringList out;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (pid.toInt() <= 0 || !stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.value(1).toLongLong() == ::getpid()) out.append(pid);
+    }
+    return out;
+}
+
+// What corvane-db wrote to stderr, without its progress line ("\rcorvane-db: importing 40%").
+QStringList messageLines(const QString& err)
+{
+    QStringList out;
+    for (const QString& piece : err.split(QRegularExpression("[\r\n]"), Qt::SkipEmptyParts))
+        if (!piece.startsWith("corvane-db: importing")) out.append(piece.trimmed());
+    out.removeAll(QString());
+    return out;
+}
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+    qint64 ms = 0;
+};
+
+// corvane-db with `args`; killed (and the test failed) when it outlives `limit` ms.
+Run runProgram(const QStringList& args, qint64 limit)
+{
+    Run run;
+    QProcess p;
+    QElapsedTimer timer;
+    timer.start();
+    p.start(CORVANE_DB_PROGRAM, args);
+    if (!p.waitForFinished(int(limit))) {
+        p.kill();
+        p.waitForFinished();
+        run.err = "corvane-db did not end within " + QString::number(limit) + " ms";
+        return run;
+    }
+    run.ms = timer.elapsed();
+    run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+// The ACE test file cut after 107 pages, where libmdb's reading of the table list loops for ever
+// and grows (mdb-tables hangs on it too); empty when the test files are missing.
+QString hangingCopy(const QString& dir)
+{
+    const QString original = testDataFile("ASampleDatabase.accdb");
+    if (original.isEmpty()) return QString();
+    const QString copy = QDir(dir).filePath("hangs.accdb");
+    QFile f(copy);
+    if (!f.open(QIODevice::WriteOnly)) return QString();
+    f.write(fileBytes(original).left(107 * 4096));
+    return copy;
+}
+
+#define SKIP_WITHOUT_TEST_FILES(var)                                                               \
+    if (var.isEmpty()) QSKIP(qPrintable(missingTestData("ASampleDatabase.accdb")));
+
 // One field of mdb-export's CSV: `quoted` tells text from the null mark.
 struct CsvField
 {
@@ -258,7 +385,8 @@ QString mismatch(const SourceColumn& column, const QVariant& mine, const CsvFiel
         break;
     case ColumnType::Currency:
     case ColumnType::Decimal:
-        ok = mine.toDouble() == theirs.text.toDouble();
+        // The exact text, as stored (a double would round past 15 digits).
+        ok = mine.typeId() == QMetaType::QString && mine.toString() == theirs.text;
         break;
     case ColumnType::DateTime: {
         QString text = mine.toString();
@@ -296,6 +424,12 @@ private slots:
     void failedImportLeavesNothing_data();
     void failedImportLeavesNothing();
     void allTablesOfAnyFile();
+    void exactNumbers();
+    void calculatedColumnsAreLeftEmptyAndNamed();
+    void counterNotInTheSourceIsNumbered();
+    void unusableNamesNameTheAccessFile_data();
+    void unusableNamesNameTheAccessFile();
+    void sourceWithoutTables();
     void progressAndSummary();
     void accessMessageNamesTheCommand_data();
     void accessMessageNamesTheCommand();
@@ -304,7 +438,16 @@ private slots:
     void realFilesMatchMdbExport_data();
     void realFilesMatchMdbExport();
     void realFileWithoutCorvaneTables();
+    void retypedColumnsMatchMdbExport_data();
+    void retypedColumnsMatchMdbExport();
     void commandLine();
+    // Damaged copies of those files, and libmdb's own hang on one of them.
+    void damagedCopies_data();
+    void damagedCopies();
+    void readerLimits_data();
+    void readerLimits();
+    void ctrlCEndsTheReader();
+    void libraryOutputOnlyWithVerbose();
 };
 
 void TestMdbImport::importsCorvaneTablesByName()
@@ -401,6 +544,14 @@ void TestMdbImport::convertsAsTheDataLayer_data()
     QTest::newRow("currency into text")
         << "Tool8"
         << "T_LIFE" << t(ColumnType::Currency) << QVariant("12.3400") << QVariant("12.34") << "";
+    QTest::newRow("currency beyond a double into text")
+        << "Tool8"
+        << "T_LIFE" << t(ColumnType::Currency) << QVariant("922337203685477.5807")
+        << QVariant("922337203685477.5807") << "";
+    QTest::newRow("decimal into text keeps its digits")
+        << "Tool8"
+        << "T_LIFE" << t(ColumnType::Decimal) << QVariant("-102030405060.654321")
+        << QVariant("-102030405060.654321") << "";
     QTest::newRow("yes/no into text")
         << "Tool8"
         << "T_COMP" << t(ColumnType::Boolean) << QVariant(true) << QVariant("True") << "";
@@ -657,12 +808,145 @@ void TestMdbImport::allTablesOfAnyFile()
               "ORDER BY ID");
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0],
-             (QVariantList{1, "a'; DROP TABLE x; --", 1, 12.5, "real", "1999-12-31 23:59:59",
+             (QVariantList{1, "a'; DROP TABLE x; --", 1, "12.5000", "text", "1999-12-31 23:59:59",
                            QByteArray("\0\1\2", 3), "line 1\r\nline 2", 0.15}));
-    // A currency beyond what a double holds stays exact, as text.
-    QCOMPARE(rows[1][3], QVariant("123456789012345.6789"));
+    QCOMPARE(rows[1][3].typeId(), QMetaType::QString);
+    QCOMPARE(rows[1][3].toString(), QStringLiteral("123456789012345.6789"));
     QCOMPARE(rows[1][1], QVariant());
     QCOMPARE(rows[1][2], QVariant(0));
+}
+
+void TestMdbImport::exactNumbers()
+{
+    // Currency and Decimal values arrive as exact text; they are written as that text, in
+    // columns that declare their type with its precision and scale the right way round.
+    MemorySource source;
+    SourceColumn amount = col("Amount", ColumnType::Decimal);
+    amount.precision = 28;
+    amount.scale = 6;
+    SourceColumn big = col("Big", ColumnType::Decimal);
+    big.precision = 18;
+    big.scale = 0;
+    const QList<QVariantList> values = {
+        {"922337203685477.5807", "102030405060.654321", "123456789012345678"},
+        {"-922337203685477.5808", "-0.000001", "-999999999999999999"},
+        {"12.5000", "1.000000", "0"}};
+    source.add("Amounts", {col("Price", ColumnType::Currency), amount, big}).rows = values;
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("out.sqlite");
+    importAllTables(source, file);
+
+    QCOMPARE(rowsOf(file, "SELECT name, type FROM pragma_table_info('Amounts') ORDER BY cid"),
+             (QList<QVariantList>{{"Price", "DECIMAL TEXT(19,4)"},
+                                  {"Amount", "DECIMAL TEXT(28,6)"},
+                                  {"Big", "DECIMAL TEXT(18,0)"}}));
+    const QList<QVariantList> rows =
+        rowsOf(file, "SELECT Price, Amount, Big, typeof(Price) || typeof(Amount) || typeof(Big) "
+                     "FROM Amounts ORDER BY rowid");
+    QCOMPARE(rows.size(), values.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        QCOMPARE(rows[r][3].toString(), QStringLiteral("texttexttext"));
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(rows[r][c].toString(), values[r][c].toString());
+    }
+}
+
+void TestMdbImport::calculatedColumnsAreLeftEmptyAndNamed()
+{
+    // What the reader cannot decode is written empty and named, whatever bytes came with it.
+    SourceColumn total = col("Total", ColumnType::Text);
+    total.calculated = true;
+    SourceColumn parts = col("P_NUM_PARTS", ColumnType::Integer);
+    parts.calculated = true;
+    MemorySource source;
+    source.add("Parts", {col("Qty", ColumnType::Integer), total}).rows = {
+        {qint64(3), QByteArray("\x01\x00\x00\xff raw", 8)}};
+    source.add("Programs", {col("P_ID", ColumnType::LongInteger, true), parts}).rows = {
+        {qint64(1), QVariant("garbage")}};
+
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("all.sqlite");
+    const ImportResult all = importAllTables(source, file);
+    QCOMPARE(rowsOf(file, "SELECT Qty, Total FROM Parts"), (QList<QVariantList>{{3, QVariant()}}));
+    QVERIFY2(summaryText(all).contains(QRegularExpression("not converted \\(calculated [^\\n]*\\): "
+                                                          "Total\\n")),
+             qPrintable(summaryText(all)));
+
+    const ImportResult corvane = importCorvaneTables(source, tmp.filePath("shop"));
+    QCOMPARE(rowsOf(tmp.filePath("shop/corvane2000.mdb"), "SELECT P_ID, P_NUM_PARTS FROM Programs"),
+             (QList<QVariantList>{{1, QVariant()}}));
+    QVERIFY2(
+        summaryText(corvane).contains(QRegularExpression("not converted [^\\n]*: P_NUM_PARTS")),
+        qPrintable(summaryText(corvane)));
+}
+
+void TestMdbImport::counterNotInTheSourceIsNumbered()
+{
+    MemorySource source;
+    source.add("tools", {col("t_descript", ColumnType::Text)}).rows = {{"end mill"}, {"drill"}};
+    QTemporaryDir tmp;
+    const ImportResult result = importCorvaneTables(source, tmp.path());
+    QCOMPARE(rowsOf(tmp.filePath("ToolLibrary.mdb"), "SELECT t_id, t_descript FROM tools ORDER BY "
+                                                     "t_id"),
+             (QList<QVariantList>{{1, "end mill"}, {2, "drill"}}));
+    const QStringList notes = result.tables[0].notes;
+    QVERIFY2(notes.contains("numbered in the order read (not in the source): t_id"),
+             qPrintable(notes.join('\n')));
+    for (const QString& note : notes)
+        if (note.startsWith("left empty"))
+            QVERIFY2(!note.contains(QRegularExpression("\\bt_id\\b")), qPrintable(note));
+}
+
+void TestMdbImport::unusableNamesNameTheAccessFile_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QString>("message");
+
+    const QString damagedFile = "shop.mdb cannot be read: it is damaged (";
+    QTest::newRow("control characters in a column name")
+        << "Parts" << QStringList{"ID", "Na\nme\x01"}
+        << damagedFile + "table Parts: a column name is unreadable: \"Na?me?\")";
+    QTest::newRow("empty column name") << "Parts" << QStringList{"ID", ""}
+                                       << damagedFile + "table Parts: a column name is unreadable";
+    QTest::newRow("table name of control characters")
+        << "\x07\x08" << QStringList{"ID"} << damagedFile + "a table name is unreadable: \"??\")";
+    QTest::newRow("long name with a line break")
+        << "Parts" << QStringList{QString(700, 'x') + "\n" + QString(800, 'y')}
+        << damagedFile + "table Parts: a column name is unreadable: \"xxx";
+    QTest::newRow("the same name twice")
+        << "Parts" << QStringList{"Code", "CODE"}
+        << "shop.mdb, table Parts: the table cannot be made: duplicate column name: CODE";
+}
+
+void TestMdbImport::unusableNamesNameTheAccessFile()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, columns);
+    QFETCH(QString, message);
+
+    MemorySource source;
+    QList<SourceColumn> cols;
+    for (const QString& name : columns)
+        cols.append(col(name, ColumnType::Text));
+    source.add(table, cols).rows = {QVariantList(columns.size(), "a")};
+    QTemporaryDir tmp;
+    const QString error = errorOf([&] { importAllTables(source, tmp.filePath("all.sqlite")); });
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    QVERIFY2(!error.contains('\n') && error.size() < 200, qPrintable(error));
+    QVERIFY2(!error.contains(".import-"), qPrintable(error)); // never the temporary file
+    QCOMPARE(entries(tmp.path()), QStringList());
+}
+
+void TestMdbImport::sourceWithoutTables()
+{
+    MemorySource source;
+    QTemporaryDir tmp;
+    QCOMPARE(errorOf([&] { importAllTables(source, tmp.filePath("all.sqlite")); }),
+             QStringLiteral("shop.mdb holds no tables"));
+    QCOMPARE(errorOf([&] { importCorvaneTables(source, tmp.filePath("shop")); }),
+             QStringLiteral("shop.mdb holds no tables"));
+    QCOMPARE(entries(tmp.path()), QStringList());
 }
 
 void TestMdbImport::progressAndSummary()
@@ -837,6 +1121,106 @@ void TestMdbImport::realFileWithoutCorvaneTables()
     QCOMPARE(entries(tmp.path()), QStringList{"ASampleDatabase.accdb"});
 }
 
+namespace {
+
+// Changes the type of a column of a Jet 4 or ACE file, and the bytes that hold a Decimal's
+// precision (11) and scale (12) in its definition, found by the column's name; false when the
+// column is not found.
+bool retype(QByteArray& file, const QString& column, quint8 type, quint8 precision, quint8 scale)
+{
+    const int page = 4096;
+    for (qsizetype p = 0; p + page <= file.size(); p += page) {
+        const uchar* d = reinterpret_cast<const uchar*>(file.constData()) + p;
+        if (d[0] != 0x02 || d[1] != 0x01) continue; // not a table definition
+        auto u16 = [&](int o) { return int(d[o]) | int(d[o + 1]) << 8; };
+        const int columns = u16(45);
+        const int realIndexes = u16(51) | u16(53) << 16;
+        const int defs = 63 + realIndexes * 12;
+        int name = defs + columns * 25;
+        for (int c = 0; c < columns && name + 2 <= page; ++c) {
+            const int length = u16(name);
+            if (name + 2 + length > page) break;
+            QString text;
+            for (int i = 0; i + 1 < length; i += 2)
+                text.append(QChar(u16(name + 2 + i)));
+            if (text == column) {
+                char* def = file.data() + p + defs + c * 25;
+                def[0] = char(type);
+                def[11] = char(precision);
+                def[12] = char(scale);
+                return true;
+            }
+            name += 2 + length;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void TestMdbImport::retypedColumnsMatchMdbExport_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QString>("declared");
+
+    // The date column's eight bytes read as a Currency give values of 19 digits; read as a
+    // Decimal, its 17 bytes (with the next column's) give more than 30.
+    QTest::newRow("Currency") << 0x05 << 0 << 0 << "DECIMAL TEXT(19,4)";
+    QTest::newRow("Decimal (28,6)") << 0x10 << 28 << 6 << "DECIMAL TEXT(28,6)";
+    QTest::newRow("Decimal (18,0)") << 0x10 << 18 << 0 << "DECIMAL TEXT(18,0)";
+}
+
+void TestMdbImport::retypedColumnsMatchMdbExport()
+{
+    QFETCH(int, type);
+    QFETCH(int, precision);
+    QFETCH(int, scale);
+    QFETCH(QString, declared);
+
+    if (!accessFilesSupported()) QSKIP("built without libmdb");
+    QTemporaryDir tmp;
+    REAL_FILE(access, "ASampleDatabase.accdb", tmp.path());
+    const QString mdbExport = QStandardPaths::findExecutable("mdb-export");
+    if (mdbExport.isEmpty()) QSKIP("mdb-export (Debian package mdbtools) is missing");
+    QByteArray bytes = fileBytes(access);
+    QVERIFY(retype(bytes, "Acquired", quint8(type), quint8(precision), quint8(scale)));
+    {
+        QFile f(access);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString out = tmp.filePath("all.sqlite");
+    importAllTables(*openAccessFile(access), out);
+    QCOMPARE(queryValue(out, "SELECT type FROM pragma_table_info('Asset Items') WHERE name = "
+                             "'Acquired'")
+                 .toString(),
+             declared);
+
+    QProcess p;
+    p.start(mdbExport, {"-0", "\\N", access, "Asset Items"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QList<QList<CsvField>> csv = parseCsv(QString::fromUtf8(p.readAllStandardOutput()));
+    QVERIFY(!csv.isEmpty());
+    int at = -1;
+    const QList<CsvField> header = csv.takeFirst();
+    for (int i = 0; i < header.size(); ++i)
+        if (header[i].text == "Acquired") at = i;
+    QVERIFY(at >= 0);
+    const QList<QVariantList> mine =
+        rowsOf(out, "SELECT Acquired, typeof(Acquired) FROM \"Asset Items\" ORDER BY rowid");
+    QCOMPARE(mine.size(), csv.size());
+    int longer = 0; // values past what a double holds
+    for (int r = 0; r < mine.size(); ++r) {
+        QCOMPARE(mine[r][1].toString(), QStringLiteral("text"));
+        QCOMPARE(mine[r][0].toString(), csv[r][at].text);
+        if (QString(csv[r][at].text).remove(QRegularExpression("[^0-9]")).size() > 15) ++longer;
+    }
+    QVERIFY(longer > 0);
+}
+
 void TestMdbImport::commandLine()
 {
     QTemporaryDir tmp;
@@ -855,7 +1239,7 @@ void TestMdbImport::commandLine()
     QVERIFY2(err.contains("needs an Access file and a folder"), qPrintable(err));
     QCOMPARE(run({"import-mdb", "--quick", "a", "b"}, &out, &err), 2);
     QCOMPARE(run({"--help"}, &out, &err), 0);
-    QVERIFY(out.contains("import-mdb --all [--force] SOURCE FILE"));
+    QVERIFY(out.contains("import-mdb --all [--force] [--verbose] SOURCE FILE"));
 
     // Not an Access file: refused before anything is written.
     const QString text = tmp.filePath("notes.mdb");
@@ -871,6 +1255,10 @@ void TestMdbImport::commandLine()
     }
     QCOMPARE(run({"import-mdb", text, tmp.filePath("x")}, &out, &err), 1);
     QVERIFY2(err.contains("is not a Microsoft Access file"), qPrintable(err));
+    const QString empty = tmp.filePath("empty.mdb");
+    QVERIFY(QFile(empty).open(QIODevice::WriteOnly));
+    QCOMPARE(run({"import-mdb", empty, tmp.filePath("x")}, &out, &err), 1);
+    QCOMPARE(err, "corvane-db: " + QDir::toNativeSeparators(empty) + " is empty\n");
 
     REAL_FILE(access, "nwind.mdb", tmp.path());
     const QString target = tmp.filePath("nwind.sqlite");
@@ -886,6 +1274,227 @@ void TestMdbImport::commandLine()
     QCOMPARE(run({"import-mdb", access, tmp.filePath("shop")}, &out, &err), 1);
     QVERIFY2(err.contains("holds none of the Corvane tables"), qPrintable(err));
     QVERIFY(!QFileInfo::exists(tmp.filePath("shop")));
+}
+
+void TestMdbImport::damagedCopies_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<qint64>("extra");
+    QTest::addColumn<QString>("failure"); // what its failure says; empty: it may also succeed
+
+    const QString damage = "cannot be read: it is damaged (";
+    for (const QString file : {"nwind.mdb", "ASampleDatabase.accdb"}) {
+        const qint64 pages = QFileInfo(testDataFile(file)).size() / pageSize(file);
+        auto row = [&](const QString& name, const QString& how, qint64 n, qint64 extra,
+                       const QString& failure) {
+            QTest::addRow("%s: %s", qPrintable(file), qPrintable(name))
+                << file << how << n << extra << failure;
+        };
+        row("empty", "empty", 0, 0, "is empty");
+        row("first page only", "truncate", 1, 0, damage);
+        row("cut after 2 pages", "truncate", 2, 0, damage);
+        row("cut after 3 pages", "truncate", 3, 0, damage);
+        row("cut after 10 pages", "truncate", 10, 0, damage);
+        row("cut at a quarter", "truncate", pages / 4, 0, "");
+        row("cut inside a page at half", "truncate", pages / 2, 777, "");
+        row("cut at three quarters", "truncate", 3 * pages / 4, 0, "");
+        row("last page cut off", "truncate", pages - 1, 0, "");
+        row("page 1 zeroed", "zero", 1, 1, "");
+        row("page 2 zeroed (the table list)", "zero", 2, 1, damage);
+        row("page 3 zeroed", "zero", 3, 1, "");
+        row("middle page zeroed", "zero", pages / 2, 1, "");
+        row("8 pages zeroed", "zero", pages / 3, 8, "");
+        for (int seed = 1; seed <= 3; ++seed)
+            row(QStringLiteral("64 bytes flipped (%1)").arg(seed), "flip", seed, 0, "");
+        row("every 997th byte flipped", "every", 997, 0, "");
+        row("header scrambled", "header", 0, 0, "is not a Microsoft Access file");
+    }
+    // Cut where libmdb's reading of the table list loops for ever, printing warnings and
+    // growing (mdb-tables hangs on these as well): the limits end it.
+    const QString limit = "cannot be read: it is damaged (reading it ";
+    QTest::newRow("ASampleDatabase.accdb: cut after 107 pages (libmdb loops)")
+        << "ASampleDatabase.accdb"
+        << "truncate" << qint64(107) << qint64(0) << limit;
+    QTest::newRow("nwind.mdb: cut after 736 pages (libmdb loops)")
+        << "nwind.mdb"
+        << "truncate" << qint64(736) << qint64(0) << limit;
+    QTest::newRow("nwind.mdb: cut after 744 pages (libmdb loops)")
+        << "nwind.mdb"
+        << "truncate" << qint64(744) << qint64(0) << limit;
+}
+
+void TestMdbImport::damagedCopies()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, how);
+    QFETCH(qint64, n);
+    QFETCH(qint64, extra);
+    QFETCH(QString, failure);
+
+    if (!accessFilesSupported()) QSKIP("built without libmdb");
+    const QString original = testDataFile(file);
+    if (original.isEmpty()) QSKIP(qPrintable(missingTestData(file)));
+    QTemporaryDir tmp;
+    const QString copyName = "damaged " + file;
+    const QString copy = tmp.filePath(copyName);
+    const QByteArray bytes = damaged(fileBytes(original), pageSize(file), how, n, extra);
+    {
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString out = tmp.filePath("out.sqlite");
+    const qint64 limit = readTimeLimit(bytes.size());
+    const Run run = runProgram({"import-mdb", "--all", copy, out}, limit + 60000);
+    QVERIFY2(run.status >= 0, qPrintable(run.err));
+    // It ends within what the reader may take, and a little for the rest.
+    QVERIFY2(run.ms < limit + 5000, qPrintable(QStringLiteral("%1 ms").arg(run.ms)));
+    const QStringList messages = messageLines(run.err);
+    qInfo("%lld ms, exit %d: %s", run.ms, run.status,
+          qPrintable(run.status == 0 ? QStringLiteral("complete") : messages.value(0)));
+
+    if (run.status == 0) {
+        QVERIFY2(failure.isEmpty(), qPrintable(run.out));
+        QVERIFY2(messages.isEmpty(), qPrintable(run.err));
+        // A complete result, and nothing on stdout but the summary.
+        QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() >= 2);
+        QVERIFY2(lines.takeFirst().startsWith("Table "), qPrintable(run.out));
+        QVERIFY2(lines.takeLast().startsWith("corvane-db: wrote " + QDir::toNativeSeparators(out)),
+                 qPrintable(run.out));
+        QList<QPair<QString, int>> tables;
+        const QRegularExpression tableLine("^(.+?) +(\\d+) +(\\d+)  out\\.sqlite$");
+        for (const QString& line : lines) {
+            if (line.startsWith("    ")) continue; // a note under its table
+            const QRegularExpressionMatch m = tableLine.match(line);
+            QVERIFY2(m.hasMatch(), qPrintable(line));
+            QCOMPARE(m.captured(2), m.captured(3));
+            tables.append({m.captured(1), m.captured(2).toInt()});
+        }
+        QCOMPARE(tables, fixtureTables(file));
+        QCOMPARE(entries(tmp.path()), (QStringList{copyName, "out.sqlite"}));
+    } else {
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, QString());
+        QVERIFY2(messages.size() == 1, qPrintable(run.err));
+        QVERIFY2(messages[0].startsWith("corvane-db: " + QDir::toNativeSeparators(copy) + " "),
+                 qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(failure), qPrintable(messages[0]));
+        QVERIFY2(messages[0].size() < 300, qPrintable(messages[0]));
+        QCOMPARE(entries(tmp.path()), QStringList{copyName});
+    }
+    QCOMPARE(processesMentioning(copy), QStringList());
+}
+
+void TestMdbImport::readerLimits_data()
+{
+    QTest::addColumn<qint64>("time");
+    QTest::addColumn<qint64>("memory");
+    QTest::addColumn<int>("stopAfter"); // ms; -1: not stopped
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("time") << qint64(1500) << qint64(0) << -1
+                          << "hangs.accdb cannot be read: it is damaged (reading it took longer "
+                             "than 1.5 s)";
+    QTest::newRow("memory") << qint64(60000) << qint64(64 << 20) << -1
+                            << "hangs.accdb cannot be read: it is damaged (reading it needed more "
+                               "than 64 MB of memory)";
+    QTest::newRow("stopped") << qint64(60000) << qint64(0) << 300
+                             << "the import was interrupted; no file was written";
+}
+
+void TestMdbImport::readerLimits()
+{
+    QFETCH(qint64, time);
+    QFETCH(qint64, memory);
+    QFETCH(int, stopAfter);
+    QFETCH(QString, message);
+
+    if (!accessFilesSupported()) QSKIP("built without libmdb");
+    QTemporaryDir tmp;
+    const QString copy = hangingCopy(tmp.path());
+    SKIP_WITHOUT_TEST_FILES(copy);
+
+    std::atomic<bool> stop{false};
+    AccessReadOptions options;
+    options.timeLimit = time;
+    options.memoryLimit = memory;
+    options.stop = &stop;
+    QStringList output;
+    options.libraryOutput = [&](const QString& line) { output.append(line); };
+    std::thread stopper;
+    if (stopAfter >= 0)
+        stopper = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(stopAfter));
+            stop = true;
+        });
+    QElapsedTimer timer;
+    timer.start();
+    const QString error = errorOf([&] { openAccessFile(copy, options); });
+    const qint64 ms = timer.elapsed();
+    if (stopper.joinable()) stopper.join();
+
+    QVERIFY2(error.endsWith(message), qPrintable(error + "\n" + output.join('\n').right(2000)));
+    if (stopAfter < 0 && memory == 0) QVERIFY2(ms >= time, qPrintable(QString::number(ms)));
+    QVERIFY2(ms < 20000, qPrintable(QString::number(ms)));
+    // The reader is gone, and what it printed came here, cut short.
+    QCOMPARE(childProcesses(), QStringList());
+    QVERIFY(output.size() <= 301);
+}
+
+void TestMdbImport::ctrlCEndsTheReader()
+{
+    if (!accessFilesSupported()) QSKIP("built without libmdb");
+    QTemporaryDir tmp;
+    const QString copy = hangingCopy(tmp.path());
+    SKIP_WITHOUT_TEST_FILES(copy);
+    QProcess p;
+    p.start(CORVANE_DB_PROGRAM, {"import-mdb", "--all", copy, tmp.filePath("out.sqlite")});
+    QVERIFY(p.waitForStarted());
+    // Once the reader runs (it has its parent's command line), the import gets Ctrl+C.
+    QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(copy).size() == 2, 5000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(messageLines(QString::fromUtf8(p.readAllStandardError())),
+             QStringList{"corvane-db: the import was interrupted; no file was written"});
+    QCOMPARE(p.readAllStandardOutput(), QByteArray());
+    QCOMPARE(entries(tmp.path()), QStringList{"hangs.accdb"});
+    QCOMPARE(processesMentioning(copy), QStringList());
+}
+
+void TestMdbImport::libraryOutputOnlyWithVerbose()
+{
+    if (!accessFilesSupported()) QSKIP("built without libmdb");
+    const QString original = testDataFile("ASampleDatabase.accdb");
+    if (original.isEmpty()) QSKIP(qPrintable(missingTestData("ASampleDatabase.accdb")));
+    QTemporaryDir tmp;
+    const QString copy = tmp.filePath("cut.accdb");
+    {
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(fileBytes(original).left(10 * 4096));
+    }
+    const Run quiet = runProgram({"import-mdb", "--all", copy, tmp.filePath("a.sqlite")}, 60000);
+    const Run verbose =
+        runProgram({"import-mdb", "--all", "--verbose", copy, tmp.filePath("a.sqlite")}, 60000);
+    QCOMPARE(quiet.status, 1);
+    QCOMPARE(verbose.status, 1);
+    QCOMPARE(quiet.out, QString());
+    QCOMPARE(verbose.out, QString());
+    const QStringList quietLines = messageLines(quiet.err);
+    const QStringList verboseLines = messageLines(verbose.err);
+    QCOMPARE(quietLines.size(), 1);
+    QVERIFY2(quietLines[0].contains("libmdb reports \"offset 69632 is beyond EOF\""),
+             qPrintable(quietLines[0]));
+    // With --verbose, what libmdb printed comes first, then the same one line.
+    QVERIFY2(verboseLines.size() > 1, qPrintable(verbose.err));
+    QCOMPARE(verboseLines.last(), quietLines[0]);
+    for (int i = 0; i + 1 < verboseLines.size(); ++i)
+        QVERIFY2(verboseLines[i].startsWith("libmdb: "), qPrintable(verboseLines[i]));
+    QVERIFY(verboseLines.contains("libmdb: offset 69632 is beyond EOF"));
 }
 
 QTEST_GUILESS_MAIN(TestMdbImport)
