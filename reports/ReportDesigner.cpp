@@ -1,7 +1,6 @@
 #include "reports/ReportDesigner.h"
 
 #include "data/Dataset.h"
-#include "reports/ReportComponent.h"
 #include "reports/ReportExpression.h"
 #include "reports/ReportRenderer.h"
 #include "reports/ReportWindows.h"
@@ -1044,9 +1043,9 @@ void addRow(QFormLayout* form, const QString& label, QWidget* field, QLabel** la
 
 } // namespace
 
-ReportDesigner::ReportDesigner(ReportComponent& component, const QString& fileName, QWidget* parent)
-    : QDialog(parent, Qt::Window), m_component(component),
-      m_document(new ReportDocument(this)), m_name(fileName)
+ReportDesigner::ReportDesigner(const ReportSetup& setup, const QString& fileName, QWidget* parent)
+    : QDialog(parent, Qt::Window), m_setup(setup), m_document(new ReportDocument(this)),
+      m_name(fileName)
 {
     setObjectName(QStringLiteral("ReportDesigner"));
     setModal(true);
@@ -1057,7 +1056,7 @@ ReportDesigner::ReportDesigner(ReportComponent& component, const QString& fileNa
     column->setSpacing(0);
 
     m_canvas = new DesignerCanvas(m_document, this);
-    m_canvas->bandEditing = component.UserSettings.testFlag(ReportComponent::BlockEditing);
+    m_canvas->bandEditing = setup.UserSettings.testFlag(ReportSetup::BlockEditing);
 
     buildMenus();
     column->setMenuBar(findChild<QMenuBar*>(QStringLiteral("DesignerMenuBar")));
@@ -1135,7 +1134,7 @@ ReportDesigner::ReportDesigner(ReportComponent& component, const QString& fileNa
                 m_canvas->setFocus();
             });
 
-    const QString path = ReportComponent::findTemplate(fileName);
+    const QString path = findTemplateFile(fileName);
     if (!path.isEmpty()) {
         if (!load(path)) m_path.clear(); // a file that cannot be read is never overwritten
     } else {
@@ -1355,7 +1354,7 @@ void ReportDesigner::buildMenus()
     HelpAction = action(help, QStringLiteral("Report Designer &Help"), QStringLiteral("HelpAction"),
                         QKeySequence::HelpContents);
     connect(HelpAction, &QAction::triggered, this, [this] {
-        emit m_component.helpRequested(m_component.HelpFile, QStringLiteral("content"));
+        if (m_setup.showHelp) m_setup.showHelp(m_setup.HelpFile, QStringLiteral("content"));
     });
 
     auto* toolBar = new QToolBar(this);
@@ -1505,7 +1504,7 @@ QWidget* ReportDesigner::buildPropertyPanel()
     addRow(bandForm, QStringLiteral("Every 2nd row:"), AlternateFillEdit);
     DatasetBox = new QComboBox(BandGroup);
     DatasetBox->setObjectName(QStringLiteral("DatasetBox"));
-    for (const auto& offered : m_component.offeredDatasets())
+    for (const auto& offered : m_setup.offeredDatasets())
         DatasetBox->addItem(offered.first);
     addRow(bandForm, QStringLiteral("Dataset:"), DatasetBox);
     SortEdit = new QLineEdit(BandGroup);
@@ -1514,7 +1513,7 @@ QWidget* ReportDesigner::buildPropertyPanel()
     addRow(bandForm, QStringLiteral("Sort by:"), SortEdit);
     GroupFieldBox = new QComboBox(BandGroup);
     GroupFieldBox->setObjectName(QStringLiteral("GroupFieldBox"));
-    GroupFieldBox->setEditable(m_component.UserSettings.testFlag(ReportComponent::NewCalculatedFields));
+    GroupFieldBox->setEditable(m_setup.UserSettings.testFlag(ReportSetup::NewCalculatedFields));
     GroupFieldBox->setInsertPolicy(QComboBox::NoInsert);
     addRow(bandForm, QStringLiteral("Group by:"), GroupFieldBox);
     column->addWidget(BandGroup);
@@ -1728,7 +1727,7 @@ void ReportDesigner::fillFieldList()
         return xml.contains(QStringLiteral("\"%1\"").arg(name), Qt::CaseInsensitive) ||
                xml.contains(name + QLatin1Char('.'), Qt::CaseInsensitive);
     };
-    auto offered = m_component.offeredDatasets();
+    auto offered = m_setup.offeredDatasets();
     std::stable_partition(offered.begin(), offered.end(),
                           [&](const auto& entry) { return used(entry.first); });
     m_fields->clear();
@@ -1742,14 +1741,6 @@ void ReportDesigner::fillFieldList()
     }
 }
 
-QStringList ReportDesigner::fieldsOf(const QString& name) const
-{
-    for (const auto& [offered, dataset] : m_component.offeredDatasets())
-        if (offered.compare(name, Qt::CaseInsensitive) == 0 && dataset)
-            return dataset->fieldNames();
-    return {};
-}
-
 Element ReportDesigner::defaultElement(ElementKind kind, BandRef band) const
 {
     Element e;
@@ -1758,13 +1749,13 @@ Element ReportDesigner::defaultElement(ElementKind kind, BandRef band) const
     QString firstField;
     QString pictureField;
     if (!dataset.isEmpty()) {
-        const QStringList fields = fieldsOf(dataset);
+        const QStringList fields = m_setup.fieldNamesOf(dataset);
         if (!fields.isEmpty()) firstField = fields.first();
         for (const QString& f : fields)
             if (pictureField.isEmpty() && f.contains(QStringLiteral("PICTURE"), Qt::CaseInsensitive))
                 pictureField = f;
     } else {
-        const auto offered = m_component.offeredDatasets();
+        const auto offered = m_setup.offeredDatasets();
         if (!offered.isEmpty() && offered.first().second &&
             offered.first().second->fieldCount() > 0)
             firstField = offered.first().first + QLatin1Char('.') +
@@ -1866,7 +1857,7 @@ void ReportDesigner::updatePanel()
 {
     m_updating = true;
     const QList<ElementRef> selection = m_canvas->selection();
-    const bool calculated = m_component.UserSettings.testFlag(ReportComponent::NewCalculatedFields);
+    const bool calculated = m_setup.UserSettings.testFlag(ReportSetup::NewCalculatedFields);
     ElementGroup->setEnabled(!selection.isEmpty());
     if (!selection.isEmpty()) {
         const Element& e = m_document->element(selection.first());
@@ -1931,7 +1922,7 @@ void ReportDesigner::updatePanel()
 
     const BandRef band = m_canvas->currentBand();
     const bool haveBand = m_document->isValid(band);
-    const bool blocks = m_component.UserSettings.testFlag(ReportComponent::BlockEditing);
+    const bool blocks = m_setup.UserSettings.testFlag(ReportSetup::BlockEditing);
     BandGroup->setEnabled(haveBand);
     if (haveBand) {
         const Band& b = m_document->band(band);
@@ -1948,14 +1939,13 @@ void ReportDesigner::updatePanel()
             DatasetBox->addItem(dataset);
         DatasetBox->setCurrentIndex(inSection ? DatasetBox->findText(dataset, Qt::MatchFixedString)
                                               : -1);
-        SortEdit->setEnabled(inSection &&
-                             m_component.UserSettings.testFlag(ReportComponent::SqlEditing));
+        SortEdit->setEnabled(inSection && m_setup.UserSettings.testFlag(ReportSetup::SqlEditing));
         SortEdit->setText(inSection ? m_document->report().sections[band.section].sort : QString());
         const bool group = b.kind == BandKind::GroupHeader || b.kind == BandKind::GroupFooter;
         GroupFieldBox->setEnabled(group && blocks);
         GroupFieldBox->clear();
         if (group) {
-            GroupFieldBox->addItems(fieldsOf(dataset));
+            GroupFieldBox->addItems(m_setup.fieldNamesOf(dataset));
             const int at = GroupFieldBox->findText(b.group, Qt::MatchFixedString);
             if (at < 0) GroupFieldBox->addItem(b.group);
             GroupFieldBox->setCurrentIndex(at < 0 ? GroupFieldBox->count() - 1 : at);
@@ -1992,7 +1982,7 @@ void ReportDesigner::updateActions()
                        SameWidthAction, SameHeightAction})
         a->setEnabled(several);
     const BandRef band = m_canvas->currentBand();
-    const bool blocks = m_component.UserSettings.testFlag(ReportComponent::BlockEditing);
+    const bool blocks = m_setup.UserSettings.testFlag(ReportSetup::BlockEditing);
     RemoveBandAction->setEnabled(blocks && m_document->isValid(band));
     for (auto it = m_bandActions.begin(); it != m_bandActions.end(); ++it) {
         const BandKind kind = BandKind(it.key());
@@ -2001,9 +1991,9 @@ void ReportDesigner::updateActions()
         it.value()->setEnabled(possible);
     }
     AddBandMenu->setEnabled(blocks);
-    const bool calculated = m_component.UserSettings.testFlag(ReportComponent::NewCalculatedFields);
+    const bool calculated = m_setup.UserSettings.testFlag(ReportSetup::NewCalculatedFields);
     m_palette.value(int(ElementKind::Expression))->setEnabled(calculated);
-    HelpAction->setEnabled(!m_component.HelpFile.isEmpty());
+    HelpAction->setEnabled(!m_setup.HelpFile.isEmpty());
     SaveAction->setEnabled(true);
 
     QString status;
@@ -2106,7 +2096,7 @@ void ReportDesigner::addBand(BandKind kind)
         if (detail.isEmpty() && DatasetBox->count() > 0) detail = DatasetBox->itemText(0);
     } else if (kind == BandKind::GroupHeader || kind == BandKind::GroupFooter) {
         // Grouped by the first field of the section's dataset until the user picks another.
-        const QStringList fields = fieldsOf(m_document->datasetOf(near));
+        const QStringList fields = m_setup.fieldNamesOf(m_document->datasetOf(near));
         detail = fields.isEmpty() ? QStringLiteral("1") : fields.first();
         for (const Band& b : m_document->report().sections.value(near.section).bands)
             if ((b.kind == BandKind::GroupHeader || b.kind == BandKind::GroupFooter) &&
@@ -2138,7 +2128,7 @@ QString ReportDesigner::fileFilter() const
 {
     // The component's filter, with the patterns in both letter cases for case-sensitive
     // file systems: "Reports|*.QR2" offers *.QR2 and *.qr2.
-    const QString filter = m_component.Filter;
+    const QString filter = m_setup.Filter;
     const qsizetype bar = filter.indexOf(QLatin1Char('|'));
     if (bar < 0) return filter;
     QStringList patterns = filter.mid(bar + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -2170,7 +2160,7 @@ bool ReportDesigner::save()
 
 bool ReportDesigner::saveAs()
 {
-    QString suffix = m_component.DefaultExtension;
+    QString suffix = m_setup.DefaultExtension;
     if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
     const QString directory =
         m_path.isEmpty() ? QString() : QFileInfo(m_path).absolutePath();
@@ -2226,8 +2216,8 @@ void ReportDesigner::openReport()
 
 void ReportDesigner::preview()
 {
-    auto renderer = std::make_unique<Renderer>(m_document->report(), m_component.offeredDatasets());
-    renderer->picturePath = m_component.PicturePath;
+    auto renderer = std::make_unique<Renderer>(m_document->report(), m_setup.offeredDatasets());
+    renderer->picturePath = m_setup.PicturePath;
     if (!m_path.isEmpty())
         renderer->templateFolder = QFileInfo(m_path).absolutePath() + QLatin1Char('/');
     QString error;
@@ -2235,8 +2225,9 @@ void ReportDesigner::preview()
         ui::showMessage(this, QStringLiteral("The report cannot be run: %1").arg(error));
         return;
     }
-    ReportPreview window(std::move(renderer), m_name.isEmpty() ? QStringLiteral("New report") : m_name,
-                         m_component.UsePrinterSettings, this);
+    ReportPreview window(std::move(renderer),
+                         m_name.isEmpty() ? QStringLiteral("New report") : m_name,
+                         m_setup.UsePrinterSettings, this);
     window.setWindowModality(Qt::ApplicationModal);
     QMetaObject::invokeMethod(
         this, [this, &window] { emit previewShown(&window); }, Qt::QueuedConnection);

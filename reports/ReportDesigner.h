@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/ReportDocument.h"
+#include "reports/ReportSetup.h"
 
 #include <QDialog>
 #include <QGraphicsView>
@@ -23,8 +24,6 @@ class QMenu;
 
 namespace corvane {
 
-class ReportComponent;
-
 namespace designer {
 class ElementItem;
 }
@@ -46,7 +45,7 @@ public:
     report::BandRef currentBand() const { return m_band; }
     void setCurrentBand(report::BandRef band);
 
-    double grid = 1.0;     // millimetres
+    double grid = 1.0; // millimetres
     bool snapToGrid = true;
     bool bandEditing = true; // bands may be resized
 
@@ -171,7 +170,8 @@ class ReportDesigner : public QDialog
 public:
     // `fileName` as the operation got it: an existing file is loaded, a missing one becomes a
     // new report bearing the name, an empty one a new unnamed report.
-    ReportDesigner(ReportComponent& component, const QString& fileName, QWidget* parent = nullptr);
+    ReportDesigner(const report::ReportSetup& setup, const QString& fileName,
+                   QWidget* parent = nullptr);
     ~ReportDesigner() override;
 
     report::ReportDocument* document() const { return m_document; }
@@ -273,7 +273,6 @@ private:
     bool maybeSave();
     bool writeTo(const QString& path);
     QString fileFilter() const;
-    QStringList fieldsOf(const QString& dataset) const;
 
     void applyToSelection(const QString& text, const QString& property,
                           const std::function<void(report::Element&)>& edit);
@@ -286,7 +285,7 @@ private:
     void addBand(report::BandKind kind);
     report::Element defaultElement(report::ElementKind kind, report::BandRef band) const;
 
-    ReportComponent& m_component;
+    const report::ReportSetup& m_setup;
     report::ReportDocument* m_document;
     DesignerCanvas* m_canvas = nullptr;
     DesignerFieldList* m_fields = nullptr;
