@@ -2,7 +2,7 @@
 
 #include "reports/ReportDesigner.h"
 #include "reports/ReportRenderer.h"
-#include "reports/ReportWindows.h"
+#include "reports/preview/ReportPreview.h"
 #include "ui/MessageBox.h"
 
 #include <QEventLoop>

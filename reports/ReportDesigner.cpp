@@ -3,7 +3,7 @@
 #include "data/Dataset.h"
 #include "reports/ReportExpression.h"
 #include "reports/ReportRenderer.h"
-#include "reports/ReportWindows.h"
+#include "reports/preview/ReportPreview.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
 

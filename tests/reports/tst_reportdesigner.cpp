@@ -7,7 +7,7 @@
 #include "main/MainFixture.h"
 #include "reports/ReportComponent.h"
 #include "reports/ReportDesigner.h"
-#include "reports/ReportWindows.h"
+#include "reports/preview/ReportPreview.h"
 #include "ui/FileDialog.h"
 
 #include <QAccessible>
