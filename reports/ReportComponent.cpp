@@ -1,6 +1,6 @@
 #include "reports/ReportComponent.h"
 
-#include "reports/ReportDesigner.h"
+#include "reports/designer/ReportDesigner.h"
 #include "reports/ReportRenderer.h"
 #include "reports/preview/ReportPreview.h"
 #include "ui/MessageBox.h"

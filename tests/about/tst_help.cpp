@@ -2,7 +2,7 @@
 #include "about/HelpWindow.h"
 #include "data/FileNames.h"
 #include "reports/ReportComponent.h"
-#include "reports/ReportDesigner.h"
+#include "reports/designer/ReportDesigner.h"
 
 #include <QHelpContentModel>
 #include <QHelpContentWidget>
