@@ -5,9 +5,9 @@
 #include "PdfText.h"
 #include "TemplateFiles.h"
 #include "main/MainFixture.h"
-#include "reports/ReportComponent.h"
 #include "reports/designer/ReportDesigner.h"
 #include "reports/preview/ReportPreview.h"
+#include "reports/windows/ReportComponent.h"
 #include "ui/FileDialog.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
-#include "reports/ReportComponent.h"
+#include "reports/windows/ReportComponent.h"
 
-#include "reports/designer/ReportDesigner.h"
 #include "reports/ReportRenderer.h"
+#include "reports/designer/ReportDesigner.h"
 #include "reports/preview/ReportPreview.h"
 #include "ui/MessageBox.h"
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// reports/windows/: the report component, which prints, previews and edits templates, and the
+// Tooling Requirements window with its list of tool lists. They use the designer
+// (reports/designer/), the preview (reports/preview/), the report engine with ToolRequirements
+// (reports/), ui/ and data/; main/ opens them, and nothing below includes them.
+
 #include "reports/ReportSetup.h"
 
 #include <QObject>
