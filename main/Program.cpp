@@ -10,7 +10,7 @@
 #include "data/ShopData.h"
 #include "main/CopyListDialog.h"
 #include "main/MainWindow.h"
-#include "reports/RequirementsWindow.h"
+#include "reports/windows/RequirementsWindow.h"
 #include "settings/PictureListsWindow.h"
 #include "settings/PictureViewer.h"
 #include "settings/SettingsWindow.h"

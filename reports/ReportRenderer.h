@@ -1,5 +1,11 @@
 #pragma once
 
+// reports/: the report engine, without widgets. Templates and their file format
+// (ReportTemplate), expressions, this renderer, the setup reports are made with (ReportSetup)
+// and the Calculate Required rules (ToolRequirements). It uses data/ and Qt GUI only, so
+// corvane-db renders with it too; the preview, the designer and the report windows sit above it
+// in reports/preview/, reports/designer/ and reports/windows/.
+
 #include "reports/ReportTemplate.h"
 
 #include <QDateTime>

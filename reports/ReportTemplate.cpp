@@ -1,7 +1,11 @@
 #include "reports/ReportTemplate.h"
 
+#include "data/FileNames.h"
+
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -397,6 +401,28 @@ bool saveTemplateFile(const ReportTemplate& report, const QString& path, QString
         return false;
     }
     return true;
+}
+
+QString findTemplateFile(const QString& fileName)
+{
+    if (fileName.isEmpty()) return {};
+    if (QFileInfo(fileName).isFile()) return fileName;
+    // Template names are matched without regard to letter case, as on the shop's desktops.
+    const QFileInfo info(fileName);
+    if (info.fileName().isEmpty()) return {};
+    const QString found = resolveFileName(info.path(), info.fileName());
+    if (QFileInfo(found).isFile()) return found;
+    // An installed program keeps its delivered templates in its data folder
+    // (../share/corvane/ from the executable): a template named in the program folder, or by a
+    // bare name that the working directory lacks, is looked up there too.
+    const QString exeFolder = programFolder();
+    if (!fileName.contains(QLatin1Char('/')) ||
+        QFileInfo(info.absolutePath()) == QFileInfo(exeFolder)) {
+        const QString installed =
+            resolveFileName(exeFolder + QStringLiteral("../share/corvane/"), info.fileName());
+        if (QFileInfo(installed).isFile()) return QDir::cleanPath(installed);
+    }
+    return {};
 }
 
 } // namespace corvane::report

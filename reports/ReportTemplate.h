@@ -107,6 +107,11 @@ LoadResult loadTemplateFile(const QString& path);
 QByteArray saveTemplate(const ReportTemplate& report);
 bool saveTemplateFile(const ReportTemplate& report, const QString& path, QString* error = nullptr);
 
+// The template file an operation reads: the name as given or, when no file has that exact
+// spelling, one in the same folder whose name differs only in letter case. Empty when neither
+// exists.
+QString findTemplateFile(const QString& fileName);
+
 QString bandKindName(BandKind kind);
 QString elementKindName(ElementKind kind);
 

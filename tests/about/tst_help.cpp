@@ -1,8 +1,8 @@
-#include "main/MainFixture.h"
 #include "about/HelpWindow.h"
 #include "data/FileNames.h"
-#include "reports/ReportComponent.h"
-#include "reports/ReportDesigner.h"
+#include "main/MainFixture.h"
+#include "reports/designer/ReportDesigner.h"
+#include "reports/windows/ReportComponent.h"
 
 #include <QHelpContentModel>
 #include <QHelpContentWidget>

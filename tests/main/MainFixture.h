@@ -6,7 +6,7 @@
 #include "main/CopyListDialog.h"
 #include "main/MainWindow.h"
 #include "main/Program.h"
-#include "reports/RequirementsWindow.h"
+#include "reports/windows/RequirementsWindow.h"
 #include "settings/PictureListsWindow.h"
 #include "settings/PictureViewer.h"
 #include "settings/SettingsWindow.h"

@@ -4,9 +4,9 @@
 #include "PdfText.h"
 #include "TemplateFiles.h"
 #include "main/MainFixture.h"
-#include "reports/ReportComponent.h"
-#include "reports/ReportDesigner.h"
-#include "reports/ReportWindows.h"
+#include "reports/designer/ReportDesigner.h"
+#include "reports/preview/ReportPreview.h"
+#include "reports/windows/ReportComponent.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -304,7 +304,7 @@ void TestReportCommands::editOpensTheDesigner()
         QVERIFY(designer);
         modal = designer->isModal() && QApplication::activeModalWidget() == designer;
         bands = int(designer->document()->bandsInOrder().size());
-        setup = designer->PaperBox->currentText();
+        setup = designer->properties()->PaperBox->currentText();
     };
     closer.attach(main.Report1);
     main.EditReportItem->trigger();

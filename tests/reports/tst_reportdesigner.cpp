@@ -2,12 +2,12 @@
 // field list onto bands, elements moved with the keyboard and the mouse, undo and redo, the file
 // commands and their questions, and the saved template printed where the canvas showed it.
 
-#include "TemplateFiles.h"
 #include "PdfText.h"
+#include "TemplateFiles.h"
 #include "main/MainFixture.h"
-#include "reports/ReportComponent.h"
-#include "reports/ReportDesigner.h"
-#include "reports/ReportWindows.h"
+#include "reports/designer/ReportDesigner.h"
+#include "reports/preview/ReportPreview.h"
+#include "reports/windows/ReportComponent.h"
 #include "ui/FileDialog.h"
 
 #include <QAccessible>
@@ -216,7 +216,7 @@ void TestReportDesigner::droppedFieldMovedUndoneSavedAndReloaded()
     QCOMPARE(doc.element(added).text, QStringLiteral("T_DESCRIPT"));
     QCOMPARE(doc.element(added).x, 100.0);
     QCOMPARE(doc.element(added).y, 1.0);
-    QCOMPARE(designer.ContentEdit->text(), QStringLiteral("T_DESCRIPT"));
+    QCOMPARE(designer.properties()->ContentEdit->text(), QStringLiteral("T_DESCRIPT"));
 
     // Arrow keys: a grid step; with Ctrl a tenth of a millimetre.
     canvas->setFocus();
@@ -225,7 +225,7 @@ void TestReportDesigner::droppedFieldMovedUndoneSavedAndReloaded()
     QTest::keyClick(canvas, Qt::Key_Down, Qt::ControlModifier);
     QCOMPARE(doc.element(added).x, 102.0);
     QCOMPARE(doc.element(added).y, 1.1);
-    QCOMPARE(designer.XEdit->value(), 102.0);
+    QCOMPARE(designer.properties()->XEdit->value(), 102.0);
 
     // The key moves are one step of the history; before it, the drop.
     QVERIFY(doc.isModified());
@@ -360,20 +360,20 @@ void TestReportDesigner::clipboardAndBandsUndo()
 
     // A property edit of the panel is a step too.
     canvas->setSelection({{summary, 0}});
-    designer.BoldBox->setChecked(false);
+    designer.properties()->BoldBox->setChecked(false);
     QVERIFY(!doc.element({summary, 0}).bold);
 
     // A faulty expression is not taken; the box keeps it to be put right.
     const BandRef footer = bandOfKind(doc, BandKind::PageFooter);
     canvas->setSelection({{footer, 1}});
     const QString expression = doc.element({footer, 1}).text;
-    designer.ContentEdit->setText(QStringLiteral("'Printed ' & date("));
-    emit designer.ContentEdit->editingFinished();
+    designer.properties()->ContentEdit->setText(QStringLiteral("'Printed ' & date("));
+    emit designer.properties()->ContentEdit->editingFinished();
     QCOMPARE(doc.element({footer, 1}).text, expression);
     QVERIFY(designer.StatusLabel->text().startsWith(QStringLiteral("Not taken: ")));
-    QCOMPARE(designer.ContentEdit->text(), QStringLiteral("'Printed ' & date("));
-    designer.ContentEdit->setText(QStringLiteral("'Printed ' & date('yyyy-MM-dd')"));
-    emit designer.ContentEdit->editingFinished();
+    QCOMPARE(designer.properties()->ContentEdit->text(), QStringLiteral("'Printed ' & date("));
+    designer.properties()->ContentEdit->setText(QStringLiteral("'Printed ' & date('yyyy-MM-dd')"));
+    emit designer.properties()->ContentEdit->editingFinished();
     QCOMPARE(doc.element({footer, 1}).text, QStringLiteral("'Printed ' & date('yyyy-MM-dd')"));
 
     // A group band over a field of the section, then removed again.
@@ -385,8 +385,9 @@ void TestReportDesigner::clipboardAndBandsUndo()
     const BandRef added = canvas->currentBand();
     QCOMPARE(doc.band(added).kind, BandKind::GroupHeader);
     QVERIFY(doc.caption(added).startsWith(QStringLiteral("Group header: ")));
-    designer.GroupFieldBox->setCurrentText(QStringLiteral("T_TYPE"));
-    emit designer.GroupFieldBox->activated(designer.GroupFieldBox->currentIndex());
+    designer.properties()->GroupFieldBox->setCurrentText(QStringLiteral("T_TYPE"));
+    emit designer.properties()->GroupFieldBox->activated(
+        designer.properties()->GroupFieldBox->currentIndex());
     QCOMPARE(doc.band(added).group, QStringLiteral("T_TYPE"));
     // The title band exists already: it cannot be added twice.
     QVERIFY(!designer.AddBandMenu->findChild<QAction*>(QStringLiteral("AddBandTitle"))->isEnabled());
@@ -446,9 +447,9 @@ void TestReportDesigner::missingFileBecomesANewReportSavedUnderItsName()
     QCOMPARE(doc.band(title_).elements.size(), 1);
     QCOMPARE(doc.element({title_, 0}).x, 20.0);
     // The new text is named at once in the panel.
-    QCOMPARE(QApplication::focusWidget(), designer.ContentEdit);
-    designer.ContentEdit->setText(QStringLiteral("Job card"));
-    emit designer.ContentEdit->editingFinished();
+    QCOMPARE(QApplication::focusWidget(), designer.properties()->ContentEdit);
+    designer.properties()->ContentEdit->setText(QStringLiteral("Job card"));
+    emit designer.properties()->ContentEdit->editingFinished();
     QCOMPARE(doc.element({title_, 0}).text, QStringLiteral("Job card"));
 
     QVERIFY(designer.save());
@@ -675,15 +676,15 @@ void TestReportDesigner::userSettingsDecideWhatIsOffered()
     const BandRef footer = bandOfKind(doc, BandKind::PageFooter);
     designer.canvas()->setSelection({{footer, 1}});
     QCOMPARE(doc.element({footer, 1}).kind, ElementKind::Expression);
-    QCOMPARE(designer.ContentEdit->isReadOnly(), !expressions);
+    QCOMPARE(designer.properties()->ContentEdit->isReadOnly(), !expressions);
 
     const BandRef detail = bandOfKind(doc, BandKind::Detail);
     designer.canvas()->setCurrentBand(detail);
     QCOMPARE(designer.AddBandMenu->isEnabled(), bands);
     QCOMPARE(designer.RemoveBandAction->isEnabled(), bands);
-    QCOMPARE(designer.BandHeightEdit->isEnabled(), bands);
-    QCOMPARE(designer.DatasetBox->isEnabled(), bands);
-    QCOMPARE(designer.SortEdit->isEnabled(), sort);
+    QCOMPARE(designer.properties()->BandHeightEdit->isEnabled(), bands);
+    QCOMPARE(designer.properties()->DatasetBox->isEnabled(), bands);
+    QCOMPARE(designer.properties()->SortEdit->isEnabled(), sort);
     QCOMPARE(designer.canvas()->bandEditing, bands);
 }
 

@@ -4,9 +4,9 @@
 #include "main/MainFixture.h"
 
 #include "data/DataError.h"
-#include "reports/ReportComponent.h"
-#include "reports/RequirementsWindow.h"
 #include "reports/ToolRequirements.h"
+#include "reports/windows/ReportComponent.h"
+#include "reports/windows/RequirementsWindow.h"
 #include "tools/ToolSequence.h"
 #include "ui/DBGrid.h"
 

@@ -1,10 +1,10 @@
-#include "reports/RequirementsWindow.h"
+#include "reports/windows/RequirementsWindow.h"
 
 #include "data/DataError.h"
 #include "data/ShopData.h"
 #include "data/WriteBatch.h"
-#include "reports/ReportComponent.h"
 #include "reports/ToolRequirements.h"
+#include "reports/windows/ReportComponent.h"
 #include "ui/Guard.h"
 #include "ui/Icons.h"
 #include "ui/MessageBox.h"

@@ -131,4 +131,7 @@ inline const QString ElementsMimeType = QStringLiteral("application/x-corvane-re
 // A dragged field of the designer's field list: "Dataset.FIELD".
 inline const QString FieldMimeType = QStringLiteral("application/x-corvane-report-field");
 
+// An element kind as the designer's palette and property panel name it: "Text", "Page Number".
+QString elementTitle(ElementKind kind);
+
 } // namespace corvane::report

@@ -1,12 +1,10 @@
-#include "reports/ReportComponent.h"
+#include "reports/windows/ReportComponent.h"
 
-#include "data/FileNames.h"
-#include "reports/ReportDesigner.h"
 #include "reports/ReportRenderer.h"
-#include "reports/ReportWindows.h"
+#include "reports/designer/ReportDesigner.h"
+#include "reports/preview/ReportPreview.h"
 #include "ui/MessageBox.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
@@ -22,6 +20,9 @@ struct ReportComponent::Prepared
 
 ReportComponent::ReportComponent(QWidget* owner, QObject* parent) : QObject(parent), m_owner(owner)
 {
+    showHelp = [this](const QString& file, const QString& topic) {
+        emit helpRequested(file, topic);
+    };
 }
 
 ReportComponent::~ReportComponent()
@@ -29,53 +30,9 @@ ReportComponent::~ReportComponent()
     if (m_preview) delete m_preview.data();
 }
 
-void ReportComponent::addDataset(const QString& name, Dataset* dataset)
-{
-    m_own.append({name, dataset});
-}
-
-void ReportComponent::addDataModuleDataset(const QString& name, Dataset* dataset)
-{
-    m_modules.append({name, dataset});
-}
-
-QList<QPair<QString, Dataset*>> ReportComponent::offeredDatasets() const
-{
-    QList<QPair<QString, Dataset*>> all = m_own;
-    if (UseDataModules) all += m_modules;
-    if (AvailableDatasetNames.isEmpty()) return all;
-    QList<QPair<QString, Dataset*>> offered;
-    for (const auto& entry : all) {
-        if (AvailableDatasetNames.contains(entry.first, Qt::CaseInsensitive)) offered.append(entry);
-    }
-    return offered;
-}
-
-QString ReportComponent::findTemplate(const QString& fileName)
-{
-    if (fileName.isEmpty()) return {};
-    if (QFileInfo(fileName).isFile()) return fileName;
-    // Template names are matched without regard to letter case, as on the shop's desktops.
-    const QFileInfo info(fileName);
-    if (info.fileName().isEmpty()) return {};
-    const QString found = resolveFileName(info.path(), info.fileName());
-    if (QFileInfo(found).isFile()) return found;
-    // An installed program keeps its delivered templates in its data folder
-    // (../share/corvane/ from the executable): a template named in the program folder, or by a
-    // bare name that the working directory lacks, is looked up there too.
-    const QString exeFolder = programFolder();
-    if (!fileName.contains(QLatin1Char('/')) ||
-        QFileInfo(info.absolutePath()) == QFileInfo(exeFolder)) {
-        const QString installed =
-            resolveFileName(exeFolder + QStringLiteral("../share/corvane/"), info.fileName());
-        if (QFileInfo(installed).isFile()) return QDir::cleanPath(installed);
-    }
-    return {};
-}
-
 bool ReportComponent::prepare(const QString& name, Prepared& out)
 {
-    const QString path = findTemplate(name);
+    const QString path = report::findTemplateFile(name);
     if (path.isEmpty()) {
         ui::showMessage(m_owner, QStringLiteral("Report file %1 not found!").arg(name));
         return false;
@@ -161,7 +118,7 @@ void ReportComponent::Edit(const QString& fileName)
 
 bool ReportComponent::renderToPdf(const QString& fileName, const QString& pdfPath, QString* error)
 {
-    const QString path = findTemplate(cutName(fileName));
+    const QString path = report::findTemplateFile(cutName(fileName));
     if (path.isEmpty()) {
         if (error) *error = QStringLiteral("Report file %1 not found!").arg(cutName(fileName));
         return false;

@@ -1,4 +1,4 @@
-#include "reports/RequirementsList.h"
+#include "reports/windows/RequirementsList.h"
 
 #include "data/Field.h"
 

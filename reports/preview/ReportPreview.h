@@ -1,5 +1,9 @@
 #pragma once
 
+// reports/preview/: the on-screen preview of a rendered report, with its Print and Export to
+// PDF commands. It uses the report engine (reports/), ui/ for its dialogs and messages, and
+// data/ below them; the report component and the designer open it, and it knows neither.
+
 #include "reports/ReportTemplate.h"
 
 #include <QDialog>

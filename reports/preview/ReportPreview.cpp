@@ -1,4 +1,4 @@
-#include "reports/ReportWindows.h"
+#include "reports/preview/ReportPreview.h"
 
 #include "reports/ReportRenderer.h"
 #include "ui/FileDialog.h"
@@ -154,9 +154,9 @@ void ReportPreview::exportWithDialog()
 {
     const QFileInfo info(m_fileName);
     const QString suggested = info.completeBaseName() + QStringLiteral(".pdf");
-    const QString path = ui::chooseSaveFile(this, QStringLiteral("Export to PDF"),
-                                            QStringLiteral("PDF files|*.pdf"), suggested,
-                                            QStringLiteral("pdf"));
+    const QString path =
+        ui::chooseSaveFile(this, QStringLiteral("Export to PDF"), QStringLiteral("PDF files|*.pdf"),
+                           suggested, QStringLiteral("pdf"));
     if (path.isEmpty()) return;
     exportPdf(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
                   ? path

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/TableView.h"
-#include "reports/RequirementsList.h"
+#include "reports/windows/RequirementsList.h"
 
 #include <QStringList>
 #include <QWidget>

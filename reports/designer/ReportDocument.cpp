@@ -1,44 +1,15 @@
-#include "reports/ReportDocument.h"
+#include "reports/designer/ReportDocument.h"
+
+#include "reports/designer/SnapshotCommand.h"
 
 #include <QBuffer>
 #include <QPageSize>
-#include <QUndoCommand>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 namespace corvane::report {
-
-// One step of the designer's undo history: the whole template before and after. Templates are
-// a few kilobytes, and one kind of step serves every change.
-class SnapshotCommand : public QUndoCommand
-{
-public:
-    SnapshotCommand(ReportDocument* document, ReportTemplate before, ReportTemplate after,
-                    const QString& text, const QString& mergeTag)
-        : QUndoCommand(text), m_document(document), m_before(std::move(before)),
-          m_after(std::move(after)), m_mergeTag(mergeTag)
-    {
-    }
-
-    void undo() override { m_document->setTemplate(m_before); }
-    void redo() override { m_document->setTemplate(m_after); }
-    int id() const override { return m_mergeTag.isEmpty() ? -1 : 1; }
-    bool mergeWith(const QUndoCommand* other) override
-    {
-        const auto* next = static_cast<const SnapshotCommand*>(other);
-        if (next->m_mergeTag != m_mergeTag) return false;
-        m_after = next->m_after;
-        return true;
-    }
-
-private:
-    ReportDocument* m_document;
-    ReportTemplate m_before;
-    ReportTemplate m_after;
-    QString m_mergeTag;
-};
 
 namespace {
 
@@ -52,27 +23,42 @@ bool isReportBand(BandKind kind)
 int sectionRank(BandKind kind)
 {
     switch (kind) {
-    case BandKind::Header: return 0;
-    case BandKind::GroupHeader: return 1;
-    case BandKind::Detail: return 2;
-    case BandKind::GroupFooter: return 3;
-    case BandKind::Footer: return 4;
-    default: return 5;
+    case BandKind::Header:
+        return 0;
+    case BandKind::GroupHeader:
+        return 1;
+    case BandKind::Detail:
+        return 2;
+    case BandKind::GroupFooter:
+        return 3;
+    case BandKind::Footer:
+        return 4;
+    default:
+        return 5;
     }
 }
 
 QString kindCaption(BandKind kind)
 {
     switch (kind) {
-    case BandKind::Title: return QStringLiteral("Title");
-    case BandKind::PageHeader: return QStringLiteral("Page header");
-    case BandKind::PageFooter: return QStringLiteral("Page footer");
-    case BandKind::Summary: return QStringLiteral("Summary");
-    case BandKind::Header: return QStringLiteral("Column header");
-    case BandKind::GroupHeader: return QStringLiteral("Group header");
-    case BandKind::Detail: return QStringLiteral("Detail");
-    case BandKind::GroupFooter: return QStringLiteral("Group footer");
-    case BandKind::Footer: return QStringLiteral("Section footer");
+    case BandKind::Title:
+        return QStringLiteral("Title");
+    case BandKind::PageHeader:
+        return QStringLiteral("Page header");
+    case BandKind::PageFooter:
+        return QStringLiteral("Page footer");
+    case BandKind::Summary:
+        return QStringLiteral("Summary");
+    case BandKind::Header:
+        return QStringLiteral("Column header");
+    case BandKind::GroupHeader:
+        return QStringLiteral("Group header");
+    case BandKind::Detail:
+        return QStringLiteral("Detail");
+    case BandKind::GroupFooter:
+        return QStringLiteral("Group footer");
+    case BandKind::Footer:
+        return QStringLiteral("Section footer");
     }
     return {};
 }
@@ -156,7 +142,8 @@ const Band& ReportDocument::band(BandRef ref) const
 
 Band& ReportDocument::bandIn(ReportTemplate& report, BandRef ref)
 {
-    return ref.section < 0 ? report.bands[ref.index] : report.sections[ref.section].bands[ref.index];
+    return ref.section < 0 ? report.bands[ref.index]
+                           : report.sections[ref.section].bands[ref.index];
 }
 
 const Element& ReportDocument::element(const ElementRef& ref) const
@@ -193,14 +180,13 @@ double ReportDocument::bandsHeight() const
 QSizeF ReportDocument::pageSize() const
 {
     static const std::map<QString, QPageSize::PageSizeId> ids = {
-        {QStringLiteral("A3"), QPageSize::A3},         {QStringLiteral("A4"), QPageSize::A4},
-        {QStringLiteral("A5"), QPageSize::A5},         {QStringLiteral("Letter"), QPageSize::Letter},
+        {QStringLiteral("A3"), QPageSize::A3},       {QStringLiteral("A4"), QPageSize::A4},
+        {QStringLiteral("A5"), QPageSize::A5},       {QStringLiteral("Letter"), QPageSize::Letter},
         {QStringLiteral("Legal"), QPageSize::Legal},
     };
     const auto it = ids.find(m_report.paper);
     QSizeF size = QPageSize::definitionSize(it == ids.end() ? QPageSize::A4 : it->second);
-    if (QPageSize::definitionUnits(it == ids.end() ? QPageSize::A4 : it->second) ==
-        QPageSize::Inch)
+    if (QPageSize::definitionUnits(it == ids.end() ? QPageSize::A4 : it->second) == QPageSize::Inch)
         size *= 25.4;
     if (m_report.landscape) size.transpose();
     return size;
@@ -318,9 +304,8 @@ QList<ElementRef> ReportDocument::moveElements(const QList<ElementRef>& refs, do
         else
             leaving.append(m.from);
     }
-    std::sort(leaving.begin(), leaving.end(), [](const ElementRef& a, const ElementRef& b) {
-        return a.index > b.index;
-    });
+    std::sort(leaving.begin(), leaving.end(),
+              [](const ElementRef& a, const ElementRef& b) { return a.index > b.index; });
     for (const ElementRef& ref : leaving)
         bandIn(after, ref.band).elements.removeAt(ref.index);
     for (const Move& m : moves) {
@@ -336,7 +321,8 @@ QList<ElementRef> ReportDocument::moveElements(const QList<ElementRef>& refs, do
             result.append({m.to, int(target.size()) - 1});
         }
     }
-    change(QStringLiteral("Move"), [&](ReportTemplate& r) { r = after; }, mergeTag);
+    change(
+        QStringLiteral("Move"), [&](ReportTemplate& r) { r = after; }, mergeTag);
     return result;
 }
 
@@ -474,6 +460,31 @@ QList<Element> elementsFromXml(const QByteArray& xml)
     const LoadResult loaded = loadTemplate(buffer);
     if (!loaded.ok || loaded.report.bands.isEmpty()) return {};
     return loaded.report.bands.first().elements;
+}
+
+QString elementTitle(ElementKind kind)
+{
+    switch (kind) {
+    case ElementKind::Text:
+        return QStringLiteral("Text");
+    case ElementKind::Field:
+        return QStringLiteral("Field");
+    case ElementKind::Expression:
+        return QStringLiteral("Expression");
+    case ElementKind::Image:
+        return QStringLiteral("Image");
+    case ElementKind::Line:
+        return QStringLiteral("Line");
+    case ElementKind::Box:
+        return QStringLiteral("Box");
+    case ElementKind::PageNumber:
+        return QStringLiteral("Page Number");
+    case ElementKind::PageCount:
+        return QStringLiteral("Page Count");
+    case ElementKind::Date:
+        return QStringLiteral("Date");
+    }
+    return {};
 }
 
 } // namespace corvane::report
