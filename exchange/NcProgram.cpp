@@ -15,6 +15,23 @@ namespace corvane::exchange {
 namespace {
 
 constexpr qsizetype BlockSize = 1 << 20;
+
+// What a byte tells the reader. A line matters only when it holds a significant byte: a tool or
+// M word, a comment, a Heidenhain comment line. Most lines of a long program are moves and hold
+// none.
+enum ByteKind : unsigned char { Plain, Significant, LineEnd };
+struct ByteKinds
+{
+    ByteKind kind[256] = {};
+    constexpr ByteKinds()
+    {
+        for (const char c : {'T', 't', 'M', 'm', '(', ';', '*'})
+            kind[static_cast<unsigned char>(c)] = Significant;
+        kind[static_cast<unsigned char>('\n')] = LineEnd;
+    }
+    constexpr ByteKind operator[](unsigned char c) const { return kind[c]; }
+};
+constexpr ByteKinds byteKind;
 // A longer line is cut here (its tool words are at its start in every real program).
 constexpr qsizetype LongestLine = 1 << 16;
 
@@ -119,6 +136,16 @@ QString NcReader::precedingComment() const
 }
 
 void NcReader::addLine(QByteArrayView line)
+{
+    for (const char c : line)
+        if (byteKind[static_cast<unsigned char>(c)] == Significant) {
+            addSignificantLine(line);
+            return;
+        }
+    ++m_line; // a line of moves: no tool, no comment
+}
+
+void NcReader::addSignificantLine(QByteArrayView line)
 {
     ++m_line;
     if (line.endsWith('\r')) line.chop(1);
@@ -357,6 +384,7 @@ NcReader::FileResult NcReader::readFile(const QString& path,
     std::unique_ptr<char[]> block(new char[BlockSize]);
     QByteArray partial; // a line that goes on in the next block
     bool cutShort = false;
+    bool matters = false; // the line read so far holds a significant byte
     for (;;) {
         const qint64 n = file.read(block.get(), BlockSize);
         if (n < 0) {
@@ -373,32 +401,49 @@ NcReader::FileResult NcReader::readFile(const QString& path,
         result.bytes += n;
         const char* data = block.get();
         qsizetype from = 0;
-        while (from < n) {
-            const void* found = std::memchr(data + from, '\n', size_t(n - from));
-            if (!found) {
-                const qsizetype room = LongestLine - partial.size();
-                if (room > 0) partial.append(data + from, std::min(room, qsizetype(n - from)));
-                cutShort = cutShort || room < n - from;
-                break;
+        for (qsizetype i = 0; i < n; ++i) {
+            const ByteKind kind = byteKind[static_cast<unsigned char>(data[i])];
+            if (kind == Plain) continue;
+            if (kind == Significant) {
+                matters = true;
+                continue;
             }
-            const qsizetype end = static_cast<const char*>(found) - data;
+            // The end of a line.
             if (partial.isEmpty() && !cutShort) {
-                reader.addLine(QByteArrayView(data + from, end - from));
+                if (matters)
+                    reader.addSignificantLine(QByteArrayView(data + from, i - from));
+                else
+                    ++reader.m_line;
             } else {
                 const qsizetype room = LongestLine - partial.size();
-                if (room > 0) partial.append(data + from, std::min(room, end - from));
-                reader.addLine(partial);
+                if (room > 0) partial.append(data + from, std::min(room, i - from));
+                if (matters)
+                    reader.addSignificantLine(partial);
+                else
+                    ++reader.m_line;
                 partial.clear();
                 cutShort = false;
             }
-            from = end + 1;
+            matters = false;
+            from = i + 1;
+        }
+        if (from < n) {
+            // A line that goes on in the next block.
+            const qsizetype room = LongestLine - partial.size();
+            if (room > 0) partial.append(data + from, std::min(room, qsizetype(n - from)));
+            cutShort = cutShort || room < n - from;
         }
         if (progress && !progress(result.bytes, total)) {
             result.cancelled = true;
             return result;
         }
     }
-    if (!partial.isEmpty()) reader.addLine(partial);
+    if (!partial.isEmpty() || matters) {
+        if (matters)
+            reader.addSignificantLine(partial);
+        else
+            ++reader.m_line;
+    }
     reader.finish();
     result.lines = reader.lineCount();
     result.tools = reader.tools();

@@ -96,6 +96,8 @@ private:
     };
     using Tools = QHash<QByteArray, Tool>;
 
+    // A line that holds a byte that may matter (see addLine).
+    void addSignificantLine(QByteArrayView line);
     static QByteArray keyOf(const Word& word);
     static void add(Tools& into, const Call& call);
     QString precedingComment() const;
