@@ -43,9 +43,8 @@ LibraryImportDialog::LibraryImportDialog(exchange::LibraryImport& import, const 
     const QColor left(130, 130, 130);
     for (int c = 0; c < columns.size(); ++c) {
         const exchange::LibraryImport::Column& column = columns[c];
-        const QString target = column.field.isEmpty()
-                                   ? QStringLiteral("(not imported: %1)").arg(column.note)
-                                   : QStringLiteral("→ %1").arg(column.field);
+        const QString target = column.field.isEmpty() ? QStringLiteral("(not imported)")
+                                                      : QStringLiteral("→ %1").arg(column.field);
         auto* header = new QTableWidgetItem(column.header + QLatin1Char('\n') + target);
         header->setToolTip(column.field.isEmpty()
                                ? QStringLiteral("Not imported: %1").arg(column.note)
@@ -68,9 +67,12 @@ LibraryImportDialog::LibraryImportDialog(exchange::LibraryImport& import, const 
             QStringLiteral("Line %1 of the file").arg(import.table().records[r].line));
         PreviewTable->setVerticalHeaderItem(r, header);
     }
+    PreviewTable->verticalHeader()->setDefaultSectionSize(PreviewTable->fontMetrics().height() + 6);
     PreviewTable->resizeColumnsToContents();
+    // Columns left out stay narrow, so the imported ones come into view.
     for (int c = 0; c < PreviewTable->columnCount(); ++c)
-        PreviewTable->setColumnWidth(c, std::min(PreviewTable->columnWidth(c), 220));
+        PreviewTable->setColumnWidth(
+            c, std::min(PreviewTable->columnWidth(c), columns[c].field.isEmpty() ? 110 : 220));
 
     ImportButton = new QPushButton(QStringLiteral("&Import"), this);
     ImportButton->setObjectName(QStringLiteral("ImportButton"));

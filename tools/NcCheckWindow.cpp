@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -66,7 +67,7 @@ NcCheckWindow::NcCheckWindow(ShopData& dataModule, SessionState& state, QWidget*
     setWindowTitle(QStringLiteral("Check NC Program"));
     setWindowIcon(ui::icon(QStringLiteral("app")));
     buildWindow();
-    resize(760, 440);
+    resize(860, 460);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(100);
     connect(m_progressTimer, &QTimer::timeout, this, &NcCheckWindow::showProgress);
@@ -153,10 +154,14 @@ void NcCheckWindow::buildWindow()
                                 QStringLiteral("Lines"), QStringLiteral("Description"),
                                 QStringLiteral("Comment in the program")});
     ToolsView->header()->setStretchLastSection(true);
-    ToolsView->setColumnWidth(ToolColumn, 70);
-    ToolsView->setColumnWidth(StateColumn, 200);
-    ToolsView->setColumnWidth(LinesColumn, 150);
-    ToolsView->setColumnWidth(DescriptionColumn, 170);
+    const QFontMetrics metrics(ToolsView->font());
+    ToolsView->setColumnWidth(ToolColumn, metrics.horizontalAdvance(QStringLiteral("T0000")) + 24);
+    ToolsView->setColumnWidth(
+        StateColumn, metrics.horizontalAdvance(QStringLiteral("In the list and the program")) + 24);
+    ToolsView->setColumnWidth(LinesColumn,
+                              metrics.horizontalAdvance(QStringLiteral("000000, 000000 …")) + 16);
+    ToolsView->setColumnWidth(
+        DescriptionColumn, metrics.horizontalAdvance(QStringLiteral("Ø00 CARBIDE DRILL 8xD")) + 16);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -379,6 +384,8 @@ void NcCheckWindow::showResult(qint64 lines)
         auto* item = new QTreeWidgetItem(ToolsView,
                                          {s.label, state, s.linesText(), s.description, s.comment});
         item->setToolTip(LinesColumn, s.linesText(exchange::NcToolCalls::MaxLines));
+        item->setToolTip(DescriptionColumn, s.description);
+        item->setToolTip(CommentColumn, s.comment);
         if (colour.isValid())
             for (int c : {ToolColumn, StateColumn})
                 item->setForeground(c, colour);
@@ -392,6 +399,18 @@ void NcCheckWindow::showResult(qint64 lines)
                           : m_result.neverCalled > 0 ? WarningColour
                                                      : GoodColour;
     StatusLabel->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+}
+
+void NcCheckWindow::showEvent(QShowEvent* event)
+{
+    // Centred over the main window the first time; afterwards where the user left it.
+    if (!event->spontaneous() && !m_placed && parentWidget()) {
+        m_placed = true;
+        QRect frame = frameGeometry();
+        frame.moveCenter(parentWidget()->window()->frameGeometry().center());
+        move(frame.topLeft());
+    }
+    QWidget::showEvent(event);
 }
 
 void NcCheckWindow::closeEvent(QCloseEvent* event)

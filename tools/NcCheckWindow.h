@@ -71,6 +71,7 @@ signals:
     void checkFinished();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -91,6 +92,7 @@ private:
     qint64 m_chosenForList = -1; // the list the file in the box was chosen for
     exchange::NcCheckResult m_result;
     bool m_failed = false;
+    bool m_placed = false;
     QThread* m_thread = nullptr;
     std::shared_ptr<Job> m_job;
     QTimer* m_progressTimer = nullptr;

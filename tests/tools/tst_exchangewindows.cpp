@@ -351,7 +351,7 @@ void TestExchangeWindows::libraryImportShowsItsMatching()
     form.importButton()->click();
     QVERIFY(opened);
     QCOMPARE(headers, QStringList({"T_NUMBER\n→ t_number", "Description\n→ t_descript",
-                                   "Price\n(not imported: no field of the tool library)"}));
+                                   "Price\n(not imported)"}));
     QCOMPARE(previewRows, LibraryImportDialog::PreviewRows);
     QCOMPARE(firstCell, QStringLiteral("Ø2 DRILL"));
     QCOMPARE(firstLine, QStringLiteral("2"));
