@@ -1,9 +1,10 @@
 #pragma once
 
 // dbtool/: corvane-db and the library behind it, which tests and benchmarks call too: making,
-// filling, checking and copying databases, the Access import and rendering a setup sheet to
-// PDF. The demo shop's tables are data files in dbtool/demo/, embedded as resources. It uses
-// data/ and the report engine (reports/, no widgets); no window.
+// filling, checking and copying databases, the Access import, rendering a setup sheet to PDF,
+// and checking NC programs, exporting and importing CSV files. The demo shop's tables are data
+// files in dbtool/demo/, embedded as resources. It uses data/, the report engine (reports/, no
+// widgets) and exchange/; no window.
 
 #include "data/Schema.h"
 
