@@ -369,11 +369,17 @@ void ToolLibraryWindow::ExportCsvClick()
 {
     ui::guarded(this, [&] {
         openLibrary();
+        if (!DAOQuery1.isOpen()) {
+            // A statement failed: the grid is empty until another one runs.
+            ui::showMessage(this, QStringLiteral("The library shows no tools: choose a filter or "
+                                                 "a query first."));
+            return;
+        }
         const QString path = ui::chooseSaveFile(this, QStringLiteral("Export CSV"), CsvFilter,
                                                 QString(), QStringLiteral("csv"));
         if (path.isEmpty()) return;
         // A library row changed in the grid is saved first, so the file holds what is shown.
-        if (DAOQuery1.isOpen()) DAOQuery1.checkBrowseMode();
+        DAOQuery1.checkBrowseMode();
         const int rows = exchange::writeViewCsv(path, DAOQuery1);
         ui::showMessage(this, QStringLiteral("%1 %2 written to %3.")
                                   .arg(rows)

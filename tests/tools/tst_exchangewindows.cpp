@@ -309,6 +309,19 @@ void TestExchangeWindows::libraryExportsTheRowsShown()
     form.exportButton()->click();
     QVERIFY(!QFile::exists(out));
     QCOMPARE(ui::shownMessages().size(), messages);
+    // After a statement the library refused the grid is empty: nothing to export, no file asked.
+    QVERIFY(!errorOf([&] {
+                 form.runStatement(QStringLiteral("select * from no_such_table"));
+             }).isEmpty());
+    bool asked = false;
+    ui::setFileDialogAnswer([&](const ui::FileDialogRequest&) {
+        asked = true;
+        return out;
+    });
+    form.exportButton()->click();
+    QVERIFY(!asked);
+    QCOMPARE(ui::shownMessages().last(),
+             QStringLiteral("The library shows no tools: choose a filter or a query first."));
 }
 
 void TestExchangeWindows::libraryImportShowsItsMatching()
