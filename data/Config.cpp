@@ -13,6 +13,7 @@ const QString KeyWidth = QStringLiteral("Width");
 const QString KeyDatabaseFile = QStringLiteral("DatabaseFile");
 const QString KeyReportFile = QStringLiteral("ReportFile");
 const QString KeyPicturePath = QStringLiteral("PicturePath");
+const QString KeyNcPath = QStringLiteral("NCPath");
 } // namespace
 
 Config::Config(const QString& programFolder) : m_folder(programFolder) {}
@@ -74,6 +75,11 @@ QString Config::picturePath() const
     return IniFile::readString(filePath(), Section, KeyPicturePath, QString());
 }
 
+QString Config::ncPath() const
+{
+    return IniFile::readString(filePath(), Section, KeyNcPath, QString());
+}
+
 bool Config::setDatabaseFile(const QString& path) const
 {
     return IniFile::writeString(filePath(), Section, KeyDatabaseFile, path);
@@ -87,6 +93,11 @@ bool Config::setReportFile(const QString& name) const
 bool Config::setPicturePath(const QString& path) const
 {
     return IniFile::writeString(filePath(), Section, KeyPicturePath, path);
+}
+
+bool Config::setNcPath(const QString& path) const
+{
+    return IniFile::writeString(filePath(), Section, KeyNcPath, path);
 }
 
 QString Config::sqlKey(int n)

@@ -46,10 +46,12 @@ public:
     QString databaseFile() const; // default "corvane2000.mdb"
     QString reportFile() const;   // default "corvane.qr2"
     QString picturePath() const;  // default empty
+    QString ncPath() const;       // key "NCPath": the folder of NC programs; default empty
     // The values are written as given; the Settings window applies its own rules first.
     bool setDatabaseFile(const QString& path) const;
     bool setReportFile(const QString& name) const;
     bool setPicturePath(const QString& path) const;
+    bool setNcPath(const QString& path) const;
 
     // The statement of query button `n` (1 to 8), key "SQL1" to "SQL8"; empty when absent or
     // when `n` is out of range.

@@ -17,6 +17,7 @@ struct SessionState
     QString databaseFile = QStringLiteral("corvane2000.mdb");
     QString reportFile = QStringLiteral("corvane.qr2");
     QString picturePath;
+    QString ncPath; // the folder of NC programs (NCPath)
 
     bool programGridTouched = false;
     bool toolGridTouched = false;

@@ -64,11 +64,26 @@ const char usageText[] =
     "                    PDF file, with Corvane.qr2 beside this program unless FILE is given\n"
     "                    (FILE may also use DAOTable2 and DAOTable3, the report tables of the\n"
     "                    last requirements report, as requirement.qr2 does)\n"
+    "  nc-check DIR --part PART [--operation OP] [--nc FILE]\n"
+    "                    check the tool calls of a tool list's NC program (P_FILE_NAME in\n"
+    "                    P_DIRECTORY, else in NCPath of corvane.ini, else in DIR; or FILE)\n"
+    "                    against the list: one line per tool number with its state and the\n"
+    "                    lines of its calls. Exit status 0 matched, 1 mismatched, 2 not checked\n"
+    "  export DIR --part PART [--operation OP] (--csv OUT | --tool-table OUT)\n"
+    "                    write a tool list as CSV (the grid layouts' columns and titles) or as\n"
+    "                    a LinuxCNC tool table (tool.tbl)\n"
+    "  export-library DIR --csv OUT\n"
+    "                    write DIR's tool library as CSV\n"
+    "  import-csv DIR FILE\n"
+    "                    add the rows of a CSV file (comma, semicolon or tab; UTF-8 or\n"
+    "                    Windows-1252) to DIR's tool library, its columns matched to fields by\n"
+    "                    their headers; a row that does not convert stops it, nothing written\n"
     "  --help            show this text\n"
     "\n"
     "SERVER is a PostgreSQL connection string: postgresql://user@host:5432/dbname or\n"
     "\"host=... dbname=... user=...\". It may not hold a password: give that in ~/.pgpass or a\n"
-    "pg_service.conf service. check takes a SERVER as well as a FILE.\n"
+    "pg_service.conf service. check takes a SERVER as well as a FILE, and report, nc-check\n"
+    "and export a SERVER as well as a DIR.\n"
     "\n"
     "Exit status: 0 done, 1 problems found or a failure, 2 wrong usage.\n";
 
@@ -347,6 +362,11 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         if (command == QLatin1String("check")) return check(rest, out);
         if (command == QLatin1String("copy")) return copy(rest, out, err);
         if (command == QLatin1String("report")) return reportCommand(rest, out, err);
+        if (command == QLatin1String("nc-check")) return ncCheckCommand(rest, out, err);
+        if (command == QLatin1String("export")) return exportCommand(rest, out, err);
+        if (command == QLatin1String("export-library"))
+            return exportLibraryCommand(rest, out, err);
+        if (command == QLatin1String("import-csv")) return importCsvCommand(rest, out, err);
         if (command == QLatin1String("import-mdb")) return mdb::runImportCommand(rest, out, err);
         throw UsageError{QStringLiteral("unknown command \"%1\"").arg(command)};
     } catch (const UsageError& e) {

@@ -1,9 +1,10 @@
 #pragma once
 
 // dbtool/: corvane-db and the library behind it, which tests and benchmarks call too: making,
-// filling, checking and copying databases, the Access import and rendering a setup sheet to
-// PDF. The demo shop's tables are data files in dbtool/demo/, embedded as resources. It uses
-// data/ and the report engine (reports/, no widgets); no window.
+// filling, checking and copying databases, the Access import, rendering a setup sheet to PDF,
+// and checking NC programs, exporting and importing CSV files. The demo shop's tables are data
+// files in dbtool/demo/, embedded as resources. It uses data/, the report engine (reports/, no
+// widgets) and exchange/; no window.
 
 #include "data/Schema.h"
 
@@ -13,6 +14,10 @@
 #include <functional>
 
 class QTextStream;
+
+namespace corvane {
+class ShopData;
+}
 
 // The library behind `corvane-db`: it makes, fills and checks the three database files. The
 // program never creates a database; tests and the benchmark make theirs with this code.
@@ -117,5 +122,27 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
 // `report DIR --part P [--operation OP] [--template FILE] --pdf OUT`: a tool list's setup sheet
 // as a PDF file, through the program's report engine. Needs a QGuiApplication (fonts).
 int reportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+// The tool-list database of the shop a command names: the corvane2000.mdb of a folder (found
+// without regard to letter case), or a server's connection string as it is. Throws DataError
+// when the folder has no such file.
+QString shopToolListDatabase(const QString& shop);
+// Puts Table1 on the first tool list with the part number (and the operation, when given), both
+// compared without regard to letter case; false when there is none.
+bool findToolList(ShopData& shop, const QString& part, const QString& operation,
+                  bool operationGiven);
+// "no tool list with part number "P" [and operation "O"] in DATABASE".
+QString toolListNotFound(const QString& part, const QString& operation, bool operationGiven,
+                         const QString& database);
+
+// `nc-check DIR --part P [--operation O] [--nc FILE]`: the tool calls of the list's NC program
+// against the list; 0 when they match, 1 when they do not, 2 when the check could not be made.
+int ncCheckCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
+// `export DIR --part P [--operation O] (--csv OUT | --tool-table OUT)`.
+int exportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
+// `export-library DIR --csv OUT`.
+int exportLibraryCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
+// `import-csv DIR FILE`: the rows of a CSV file added to DIR's tool library.
+int importCsvCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
 } // namespace corvane::dbtool

@@ -57,25 +57,41 @@ QString usageProblem(const QStringList& args, Options& o)
     return {};
 }
 
-// Puts Table1 on the tool list with the part number (and operation, when given); false when
-// there is none.
-bool findToolList(ShopData& dm, const Options& o)
+} // namespace
+
+QString shopToolListDatabase(const QString& shop)
+{
+    if (isServerAddress(shop)) return shop.trimmed();
+    const QString database = resolveFileName(shop, schema::toolListDatabase().fileName);
+    if (!QFileInfo(database).isFile())
+        throw DataError(QStringLiteral("%1 not found").arg(QDir::toNativeSeparators(database)));
+    return database;
+}
+
+bool findToolList(ShopData& dm, const QString& part, const QString& operation, bool operationGiven)
 {
     Dataset& lists = dm.Table1;
-    if (!lists.findNearest({o.part})) return false;
+    if (!lists.findNearest({part})) return false;
     while (!lists.eof()) {
-        const QString part = lists.fieldByName(QStringLiteral("P_PART_NUMBER")).asString();
-        if (part.compare(o.part, Qt::CaseInsensitive) != 0) return false;
+        const QString found = lists.fieldByName(QStringLiteral("P_PART_NUMBER")).asString();
+        if (found.compare(part, Qt::CaseInsensitive) != 0) return false;
         const QString op = lists.fieldByName(QStringLiteral("P_OPERATION")).asString();
-        if (!o.operationGiven ||
-            op.trimmed().compare(o.operation.trimmed(), Qt::CaseInsensitive) == 0)
+        if (!operationGiven || op.trimmed().compare(operation.trimmed(), Qt::CaseInsensitive) == 0)
             return true;
         lists.next();
     }
     return false;
 }
 
-} // namespace
+QString toolListNotFound(const QString& part, const QString& operation, bool operationGiven,
+                         const QString& database)
+{
+    QString text = QStringLiteral("no tool list with part number \"%1\"").arg(part);
+    if (operationGiven) text += QStringLiteral(" and operation \"%1\"").arg(operation);
+    const QString where = isServerAddress(database) ? QStringLiteral("the server database")
+                                                    : QDir::toNativeSeparators(database);
+    return text + QStringLiteral(" in ") + where;
+}
 
 int reportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
@@ -89,9 +105,11 @@ int reportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "corvane-db: report needs the graphics library of the program (fonts)\n";
         return 1;
     }
-    const QString database = resolveFileName(o.dir, QStringLiteral("corvane2000.mdb"));
-    if (!QFileInfo(database).isFile()) {
-        err << "corvane-db: " << QDir::toNativeSeparators(database) << " not found\n";
+    QString database;
+    try {
+        database = shopToolListDatabase(o.dir);
+    } catch (const DataError& e) {
+        err << "corvane-db: " << e.message() << '\n';
         return 1;
     }
     const QString templateFile =
@@ -104,10 +122,9 @@ int reportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
     }
 
     ShopData dm(database, nullptr);
-    if (!findToolList(dm, o)) {
-        err << "corvane-db: no tool list with part number \"" << o.part << '"';
-        if (o.operationGiven) err << " and operation \"" << o.operation << '"';
-        err << " in " << QDir::toNativeSeparators(database) << '\n';
+    if (!findToolList(dm, o.part, o.operation, o.operationGiven)) {
+        err << "corvane-db: " << toolListNotFound(o.part, o.operation, o.operationGiven, database)
+            << '\n';
         return 1;
     }
     // The requirements window's report tables too, as the last requirements report left them.

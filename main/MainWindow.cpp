@@ -17,6 +17,8 @@
 #include "settings/PictureListsWindow.h"
 #include "settings/PictureViewer.h"
 #include "settings/SettingsWindow.h"
+#include "tools/ExportCommands.h"
+#include "tools/NcCheckWindow.h"
 #include "tools/ToolLibraryWindow.h"
 #include "ui/DBGrid.h"
 #include "ui/DBMemo.h"
@@ -222,6 +224,11 @@ void MainWindow::buildMenus()
                      QStringLiteral("print-list"));
     EditReportItem = item(file, QStringLiteral("&Edit Report"), QStringLiteral("EditReportItem"));
     file->addSeparator();
+    ExportCsvItem =
+        item(file, QStringLiteral("Export to &CSV..."), QStringLiteral("ExportCsvItem"));
+    ExportToolTableItem =
+        item(file, QStringLiteral("Export &Tool Table..."), QStringLiteral("ExportToolTableItem"));
+    file->addSeparator();
     RequirementsItem = item(file, QStringLiteral("Requirements..."),
                             QStringLiteral("RequirementsItem"), QStringLiteral("calculate"));
     file->addSeparator();
@@ -244,6 +251,11 @@ void MainWindow::buildMenus()
     PasteToolItem = item(edit, QStringLiteral("Paste Tool"), QStringLiteral("PasteToolItem"),
                          QStringLiteral("paste-tool"));
 
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("ToolsMenu"));
+    CheckNcProgramItem =
+        item(tools, QStringLiteral("Check &NC Program..."), QStringLiteral("CheckNcProgramItem"));
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("HelpMenu"));
     HelpItem = item(help, QStringLiteral("Corvane Help"), QStringLiteral("HelpItem"));
@@ -264,6 +276,11 @@ void MainWindow::buildMenus()
     connect(PrintItem, &QAction::triggered, this, &MainWindow::printReport);
     connect(EditReportItem, &QAction::triggered, this, &MainWindow::editReport);
     connect(ExitItem, &QAction::triggered, this, &QWidget::close);
+    connect(ExportCsvItem, &QAction::triggered, this,
+            [this] { exporting::exportToolListCsv(this, m_dm, *Grid1, *Grid2); });
+    connect(ExportToolTableItem, &QAction::triggered, this,
+            [this] { exporting::exportToolTable(this, m_dm); });
+    connect(CheckNcProgramItem, &QAction::triggered, this, &MainWindow::checkNcProgram);
     connect(CopyToolListItem, &QAction::triggered, this, &MainWindow::copyToolList);
     connect(DeleteToolListItem, &QAction::triggered, this, &MainWindow::deleteToolList);
     connect(AddToolListItem, &QAction::triggered, this, &MainWindow::addToolList);
@@ -538,6 +555,7 @@ void MainWindow::runStartupSteps()
     m_state.databaseFile = config.databaseFile();
     m_state.reportFile = config.reportFile();
     m_state.picturePath = config.picturePath();
+    m_state.ncPath = config.ncPath();
 
     // A connection string names a database on a server; anything else a file.
     const bool server = ServerAddress::isServerAddress(m_state.databaseFile);
@@ -771,6 +789,15 @@ void MainWindow::addTool()
 {
     command([this] { m_dm.Table2.insert(); });
     Grid2->setFocus();
+}
+
+void MainWindow::checkNcProgram()
+{
+    if (!ncCheckWindow) ncCheckWindow = new NcCheckWindow(m_dm, m_state, this);
+    ncCheckWindow->show();
+    ncCheckWindow->raise();
+    ncCheckWindow->activateWindow();
+    ncCheckWindow->checkCurrentList();
 }
 
 void MainWindow::showToolLibrary()

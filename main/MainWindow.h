@@ -39,6 +39,7 @@ class AboutWindow;
 class PictureListsWindow;
 class QueryEditor;
 class ReportComponent;
+class NcCheckWindow;
 
 namespace ui {
 class DBGrid;
@@ -103,6 +104,9 @@ public:
     QAction* SettingsItem = nullptr;
     QAction* PrintItem = nullptr;
     QAction* EditReportItem = nullptr;
+    QAction* ExportCsvItem = nullptr;
+    QAction* ExportToolTableItem = nullptr;
+    QAction* CheckNcProgramItem = nullptr;
     QAction* RequirementsItem = nullptr;
     QAction* ExitItem = nullptr;
     QAction* CopyToolListItem = nullptr;
@@ -140,6 +144,9 @@ public:
     // Tool commands.
     void addTool(); // a new row in the tool grid, as the Insert key starts one
     void showToolLibrary();
+    // Tools, Check NC Program: the window, made the first time, checks the current list.
+    void checkNcProgram();
+    NcCheckWindow* ncCheckWindow = nullptr;
 
     // The part caption strip folded away or shown.
     bool isCaptionStripFolded() const { return m_captionFolded; }

@@ -150,6 +150,7 @@ SettingsWindow::SettingsWindow(ShopData& dataModule, SessionState& state, Settin
     connect(DatabaseBrowseButton, &QToolButton::clicked, this,
             &SettingsWindow::DatabaseBrowseClick);
     connect(PictureBrowseButton, &QToolButton::clicked, this, &SettingsWindow::PictureBrowseClick);
+    connect(NcBrowseButton, &QToolButton::clicked, this, &SettingsWindow::NcBrowseClick);
 }
 
 SettingsWindow::~SettingsWindow()
@@ -232,8 +233,19 @@ QWidget* SettingsWindow::buildDatabasePage()
     PictureBrowseButton = browseButton(QStringLiteral("PictureBrowseButton"),
                                        QStringLiteral("Choose the picture folder"), 2);
 
+    QLabel* ncLabel = label(QStringLiteral("NC Path:"), QStringLiteral("Label4"), 3);
+    NcPathEdit = new QLineEdit(page);
+    NcPathEdit->setObjectName(QStringLiteral("NcPathEdit"));
+    NcPathEdit->setAccessibleName(QStringLiteral("NC Path"));
+    NcPathEdit->setToolTip(QStringLiteral("The folder of the NC programs, for tool lists that "
+                                          "name no folder of their own"));
+    ncLabel->setBuddy(NcPathEdit);
+    grid->addWidget(NcPathEdit, 3, 1);
+    NcBrowseButton = browseButton(QStringLiteral("NcBrowseButton"),
+                                  QStringLiteral("Choose the folder of NC programs"), 3);
+
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(3, 1);
+    grid->setRowStretch(4, 1);
     return page;
 }
 
@@ -300,6 +312,7 @@ void SettingsWindow::loadSettings()
 {
     DatabaseFileEdit->setText(m_state.databaseFile);
     PicturePathEdit->setText(m_state.picturePath);
+    NcPathEdit->setText(m_state.ncPath);
     // The list as read at creation; the box keeps the text the user left in it.
     const QString text = ReportTemplateBox->currentText();
     ReportTemplateBox->clear();
@@ -321,6 +334,15 @@ void SettingsWindow::PictureBrowseClick()
         start = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     const QString path = ui::chooseFolder(this, QStringLiteral("Picture Path"), start);
     if (!path.isEmpty()) PicturePathEdit->setText(path);
+}
+
+void SettingsWindow::NcBrowseClick()
+{
+    QString start = NcPathEdit->text();
+    if (start.isEmpty() || !QFileInfo(start).isDir())
+        start = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    const QString path = ui::chooseFolder(this, QStringLiteral("NC Path"), start);
+    if (!path.isEmpty()) NcPathEdit->setText(path);
 }
 
 void SettingsWindow::focusChanged(QWidget*, QWidget* now)
@@ -400,6 +422,8 @@ void SettingsWindow::closeAndApply()
         return;
     m_state.picturePath = normalPicturePath(PicturePathEdit->text());
     if (!written(config.setPicturePath(m_state.picturePath))) return;
+    m_state.ncPath = normalPicturePath(NcPathEdit->text());
+    if (!written(config.setNcPath(m_state.ncPath))) return;
 
     done(QDialog::Accepted);
 }

@@ -26,14 +26,16 @@ class DBGrid;
 }
 
 // The Settings window: the column layouts of the two main grids (grid1, grid2), the pick-list
-// entries (picklist) and three values of the configuration file, the tool-list database, the
-// report template and the picture folder. It edits the settings tables through the views the
-// main window lays its grids out from, so rows typed here are stored as the grids post them.
+// entries (picklist) and four values of the configuration file, the tool-list database, the
+// report template, the picture folder and the folder of NC programs. It edits the settings tables
+// through the views the main window lays its grids out from, so rows typed here are stored as the
+// grids post them.
 //
 // "&Close" hides the window, has the main grids laid out again that were clicked or typed in
 // since the last Close (the signals below), commits the pick list and rebuilds the main grids' pick
-// lists when its grid was clicked or typed in, clears the three touch flags and writes the three
-// values to corvane.ini; the new picture folder takes effect at once, the others at the next start.
+// lists when its grid was clicked or typed in, clears the three touch flags and writes the four
+// values to corvane.ini; the new picture and NC folders take effect at once, the others at the
+// next start.
 // However the window closes, pending rows of grid1 and grid2 are stored.
 class SettingsWindow : public QDialog
 {
@@ -55,6 +57,8 @@ public:
     QComboBox* ReportTemplateBox = nullptr;
     QLineEdit* PicturePathEdit = nullptr;
     QToolButton* PictureBrowseButton = nullptr;
+    QLineEdit* NcPathEdit = nullptr; // the folder of NC programs (NCPath)
+    QToolButton* NcBrowseButton = nullptr;
 
     // The "*.qr2" files of the working directory when the window was made, sorted by name.
     const QStringList& reportTemplates() const { return m_reportTemplates; }
@@ -63,6 +67,7 @@ public:
     void closeAndApply();
     void DatabaseBrowseClick();
     void PictureBrowseClick();
+    void NcBrowseClick();
 
     // A picture folder as it is stored: one '/' appended unless it is empty or already ends in
     // '/' or '\'.

@@ -5,13 +5,19 @@
 #include "data/FileNames.h"
 #include "data/SessionState.h"
 #include "data/ShopData.h"
+#include "exchange/LibraryImport.h"
+#include "exchange/ToolListData.h"
+#include "exchange/ToolListExport.h"
+#include "tools/LibraryImportDialog.h"
 #include "tools/QueryEditor.h"
 #include "ui/DBGrid.h"
+#include "ui/FileDialog.h"
 #include "ui/Guard.h"
 #include "ui/Icons.h"
 #include "ui/MessageBox.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -27,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace corvane {
 
@@ -52,6 +59,9 @@ const QStringList& copiedFields()
 }
 
 } // namespace
+
+const QString ToolLibraryWindow::CsvFilter =
+    QStringLiteral("CSV files (*.csv)|*.csv;*.CSV;*.txt;*.TXT");
 
 QString ToolLibraryWindow::filterStatement(Filter filter)
 {
@@ -217,6 +227,14 @@ void ToolLibraryWindow::buildWindow()
     m_add->setToolTip(QStringLiteral("Adds the selected library tool after the last tool of the "
                                      "current tool list"));
     connect(m_add, &QPushButton::clicked, this, &ToolLibraryWindow::AddToToolListClick);
+    m_import = new QPushButton(QStringLiteral("&Import CSV..."), bottom);
+    m_import->setObjectName(QStringLiteral("ImportCsvButton"));
+    m_import->setToolTip(QStringLiteral("Adds the tools of a CSV file to the library"));
+    connect(m_import, &QPushButton::clicked, this, &ToolLibraryWindow::ImportCsvClick);
+    m_export = new QPushButton(QStringLiteral("&Export CSV..."), bottom);
+    m_export->setObjectName(QStringLiteral("ExportCsvButton"));
+    m_export->setToolTip(QStringLiteral("Writes the library tools shown to a CSV file"));
+    connect(m_export, &QPushButton::clicked, this, &ToolLibraryWindow::ExportCsvClick);
     m_close = new QPushButton(QStringLiteral("&Close"), bottom);
     m_close->setObjectName(QStringLiteral("CloseButton"));
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
@@ -224,6 +242,8 @@ void ToolLibraryWindow::buildWindow()
     bottomLayout->setContentsMargins(8, 6, 8, 8);
     bottomLayout->addWidget(m_add);
     bottomLayout->addStretch();
+    bottomLayout->addWidget(m_import);
+    bottomLayout->addWidget(m_export);
     bottomLayout->addWidget(m_close);
 
     auto* layout = new QVBoxLayout(this);
@@ -342,6 +362,60 @@ void ToolLibraryWindow::AddToToolListClick()
         tools.fieldByName(QStringLiteral("S_ID"))
             .setAsInteger(m_dm.Table1.fieldByName(QStringLiteral("P_ID")).asInteger());
         tools.post();
+    });
+}
+
+void ToolLibraryWindow::ExportCsvClick()
+{
+    ui::guarded(this, [&] {
+        openLibrary();
+        if (!DAOQuery1.isOpen()) {
+            // A statement failed: the grid is empty until another one runs.
+            ui::showMessage(this, QStringLiteral("The library shows no tools: choose a filter or "
+                                                 "a query first."));
+            return;
+        }
+        const QString path = ui::chooseSaveFile(this, QStringLiteral("Export CSV"), CsvFilter,
+                                                QString(), QStringLiteral("csv"));
+        if (path.isEmpty()) return;
+        // A library row changed in the grid is saved first, so the file holds what is shown.
+        DAOQuery1.checkBrowseMode();
+        const int rows = exchange::writeViewCsv(path, DAOQuery1);
+        ui::showMessage(this, QStringLiteral("%1 %2 written to %3.")
+                                  .arg(rows)
+                                  .arg(rows == 1 ? QStringLiteral("library tool")
+                                                 : QStringLiteral("library tools"),
+                                       QDir::toNativeSeparators(path)));
+    });
+}
+
+void ToolLibraryWindow::ImportCsvClick()
+{
+    ui::guarded(this, [&] {
+        openLibrary();
+        const QString path = ui::chooseFile(this, QStringLiteral("Import CSV"), CsvFilter);
+        if (path.isEmpty()) return;
+        if (DAOQuery1.isOpen()) DAOQuery1.checkBrowseMode();
+        // The tool grid's column titles name fields too, so an exported tool list reads back.
+        QHash<QString, QString> titles;
+        for (const exchange::LayoutColumn& c :
+             exchange::toolListColumns(resolveFileName(QString(), QStringLiteral("settings.mdb")))
+                 .tools)
+            titles.insert(c.title, c.field);
+        std::unique_ptr<exchange::LibraryImport> import;
+        try {
+            import = std::make_unique<exchange::LibraryImport>(path, LibraryDatabase, titles);
+        } catch (const DataError& e) {
+            ui::showMessage(this, e.message() + QStringLiteral("\nNothing was imported."));
+            return;
+        }
+        LibraryImportDialog dialog(*import, path, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+        if (DAOQuery1.isOpen()) DAOQuery1.refresh();
+        ui::showMessage(
+            this, QStringLiteral("%1 %2 added to the tool library.")
+                      .arg(dialog.added())
+                      .arg(dialog.added() == 1 ? QStringLiteral("tool") : QStringLiteral("tools")));
     });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // tools/: the tool rows. The tool sequence rules (ToolSequence), the tool clipboard, the tool
-// library window and its query-statement editor. It uses ui/ and data/ only.
+// library window with its query-statement editor and CSV import, and the Check NC Program
+// window. It uses exchange/, ui/ and data/ only.
 
 #include "data/Connection.h"
 #include "data/DataSource.h"
@@ -53,6 +54,8 @@ public:
     QRadioButton* filterButton(Filter filter) const;
     QToolButton* queryButton(int number) const; // 1 to 8
     QPushButton* addToToolListButton() const { return m_add; }
+    QPushButton* importButton() const { return m_import; }
+    QPushButton* exportButton() const { return m_export; }
     QPushButton* closeButton() const { return m_close; }
 
     // The editor of the query buttons' statements. The main window hands in the one it made;
@@ -70,6 +73,11 @@ public:
     void FilterClick(Filter filter);
     void FindChange(const QString& text);
     void AddToToolListClick();
+    // The rows shown (the current filter's or query's result) written to a CSV file.
+    void ExportCsvClick();
+    // The rows of a CSV file added to the library, after a preview of the columns' matching.
+    void ImportCsvClick();
+    static const QString CsvFilter;
     void TeThemeSpeedButtonClick(int number);
     // A mouse release over query button `number`: Ctrl counts only when it is the one key held
     // and no other mouse button is down.
@@ -96,6 +104,8 @@ private:
     QLineEdit* m_find = nullptr;
     QList<QToolButton*> m_queryButtons;
     QPushButton* m_add = nullptr;
+    QPushButton* m_import = nullptr;
+    QPushButton* m_export = nullptr;
     QPushButton* m_close = nullptr;
 };
 

@@ -439,16 +439,20 @@ void TestStartup::windowParts()
     QStringList menus;
     for (QAction* menu : main.menuBar()->actions())
         menus << menu->text();
-    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Help"}));
-    QStringList fileItems, editItems, helpItems;
+    QCOMPARE(menus, (QStringList{"&File", "&Edit", "&Tools", "&Help"}));
+    QStringList fileItems, editItems, toolsItems, helpItems;
     for (QAction* a : main.menuBar()->actions()[0]->menu()->actions())
         fileItems << (a->isSeparator() ? QStringLiteral("-") : a->text());
     for (QAction* a : main.menuBar()->actions()[1]->menu()->actions())
         editItems << (a->isSeparator() ? QStringLiteral("-") : a->text());
     for (QAction* a : main.menuBar()->actions()[2]->menu()->actions())
+        toolsItems << a->text();
+    for (QAction* a : main.menuBar()->actions()[3]->menu()->actions())
         helpItems << a->text();
-    QCOMPARE(fileItems, (QStringList{"&Settings", "&Print", "&Edit Report", "-", "Requirements...",
-                                     "-", "E&xit"}));
+    QCOMPARE(fileItems,
+             (QStringList{"&Settings", "&Print", "&Edit Report", "-", "Export to &CSV...",
+                          "Export &Tool Table...", "-", "Requirements...", "-", "E&xit"}));
+    QCOMPARE(toolsItems, (QStringList{"Check &NC Program..."}));
     QCOMPARE(editItems, (QStringList{"Copy Tool List", "Delete Tool List", "Add Tool List", "-",
                                      "Delete Tool", "Add Tool", "Copy Tool", "Paste Tool"}));
     QCOMPARE(helpItems, (QStringList{"Corvane Help", "Report Help", "About"}));
