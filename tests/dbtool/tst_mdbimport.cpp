@@ -1413,6 +1413,10 @@ void TestMdbImport::readerLimits()
     QFETCH(QString, message);
 
     if (!accessFilesSupported()) QSKIP("built without libmdb");
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves the address space itself, so a limit on it ends nothing.
+    if (memory > 0) QSKIP("the memory limit cannot work under AddressSanitizer");
+#endif
     QTemporaryDir tmp;
     const QString copy = hangingCopy(tmp.path());
     SKIP_WITHOUT_TEST_FILES(copy);
