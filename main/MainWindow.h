@@ -77,8 +77,8 @@ public:
 
     // The setup-sheet report: Print, Preview and Edit Report hand it their template.
     ReportComponent* Report1 = nullptr;
-    void printReport();   // program folder + "Corvane.qr2"
-    void previewReport(); // program folder + the configured template
+    void printReport();   // program folder + "Corvane.qr2" (installed: the shop's, else delivered)
+    void previewReport(); // program folder + the configured template (likewise)
     void editReport();    // the configured template as stored
 
     // The tool rules and the tool clipboard, over Table2.
@@ -101,6 +101,7 @@ public:
     QPushButton* CloseButton = nullptr;
 
     // Menu items, by their captions.
+    QAction* OpenShopItem = nullptr;
     QAction* SettingsItem = nullptr;
     QAction* PrintItem = nullptr;
     QAction* EditReportItem = nullptr;
@@ -155,9 +156,15 @@ public:
     // The height the program grid may have at most in the current window (the resizing rule).
     int programGridHeightLimit() const;
 
+    // Before the program switches to another shop: what the grids' editors hold is saved (a
+    // refused save is shown and the switch does not happen: false), then the closing steps run.
+    bool leaveShop();
+
 signals:
     // The window has closed (after its closing steps); the program ends.
     void closed();
+    // File, Open Shop...: the program offers the shops and switches.
+    void openShopRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
