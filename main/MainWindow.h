@@ -1,10 +1,11 @@
 #pragma once
 
-// main/: the top floor. The program's start and end (Program), the main window with its
-// menus, tool bar and two grids, grid layouts and pick lists, and the Copy Program dialog.
-// It may use every folder below it (tools/, settings/, reports/, about/, automation/, ui/,
-// data/); nothing below includes main/: the windows it opens reach it through signals and
-// through AutomationHost.
+// main/: the top floor. The program's start and end (Program), the shop window and the
+// shop-folder rules, the main window with its menus, tool bar and two grids, grid layouts and
+// pick lists, and the Copy Program dialog. It may use every folder below it (tools/,
+// settings/, reports/, about/, automation/, dbtool/ for making shops, ui/, data/); nothing
+// below includes main/: the windows it opens reach it through signals and through
+// AutomationHost.
 
 #include "automation/AutomationHost.h"
 #include "data/SettingsData.h"
