@@ -292,7 +292,8 @@ void Program::chooseAnotherShop()
     if (!main) return;
     // A preview, the library or another window may be in the middle of its work.
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w != main && w->isVisible() && !w->inherits("QMenu")) {
+        const Qt::WindowType type = w->windowType();
+        if (w != main && w->isVisible() && type != Qt::Popup && type != Qt::ToolTip) {
             ui::showMessage(main, QStringLiteral("Close the other Corvane windows before "
                                                  "opening another shop."));
             return;

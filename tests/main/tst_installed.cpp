@@ -4,6 +4,7 @@
 // that nothing is written below the prefix.
 #include "common/TestSupport.h"
 
+#include "about/HelpWindow.h"
 #include "automation/AutomationInterface.h"
 #include "data/Config.h"
 #include "data/DatasetModel.h"
@@ -14,8 +15,8 @@
 #include "main/MainWindow.h"
 #include "main/Program.h"
 #include "main/ShopDialog.h"
-#include "reports/windows/ReportComponent.h"
 #include "reports/designer/ReportDesigner.h"
+#include "reports/windows/ReportComponent.h"
 #include "ui/DBGrid.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -215,10 +216,16 @@ QProcessEnvironment TestInstalled::userEnvironment() const
 void TestInstalled::firstStartShowsTheShopWindow()
 {
     QStringList buttons;
-    QString title;
+    QString title, helpPage;
     bool noteShown = true, serverBoxShown = true;
     onShopDialog([&](ShopDialog& dialog) {
         title = dialog.windowTitle();
+        // Help opens the guide installed in share/corvane at its Getting started page.
+        dialog.HelpButton->click();
+        if (HelpWindow* help = helpWindow()) {
+            helpPage = help->currentPage().fileName();
+            help->close();
+        }
         for (QCommandLinkButton* b : {dialog.OpenFolderButton, dialog.NewShopButton,
                                       dialog.DemoShopButton, dialog.ServerButton})
             if (b->isVisible() && b->isEnabled()) buttons << b->accessibleName();
@@ -233,6 +240,7 @@ void TestInstalled::firstStartShowsTheShopWindow()
                                    "Make a demo shop to try things", "Use a PostgreSQL server"}));
     QVERIFY(!noteShown);
     QVERIFY(!serverBoxShown);
+    QCOMPARE(helpPage, QStringLiteral("start.htm"));
     // Quit: the program ends quietly, and nothing was remembered.
     QCOMPARE(m_program->exitCode(), 0);
     QVERIFY(!m_program->mainWindow());
