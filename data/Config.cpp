@@ -14,6 +14,7 @@ const QString KeyDatabaseFile = QStringLiteral("DatabaseFile");
 const QString KeyReportFile = QStringLiteral("ReportFile");
 const QString KeyPicturePath = QStringLiteral("PicturePath");
 const QString KeyNcPath = QStringLiteral("NCPath");
+const QString KeyShopFolder = QStringLiteral("ShopFolder");
 } // namespace
 
 Config::Config(const QString& programFolder) : m_folder(programFolder) {}
@@ -98,6 +99,16 @@ bool Config::setPicturePath(const QString& path) const
 bool Config::setNcPath(const QString& path) const
 {
     return IniFile::writeString(filePath(), Section, KeyNcPath, path);
+}
+
+QString Config::shopFolder() const
+{
+    return IniFile::readString(filePath(), Section, KeyShopFolder, QString());
+}
+
+bool Config::setShopFolder(const QString& folder) const
+{
+    return IniFile::writeString(filePath(), Section, KeyShopFolder, folder);
 }
 
 QString Config::sqlKey(int n)

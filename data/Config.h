@@ -53,6 +53,11 @@ public:
     bool setPicturePath(const QString& path) const;
     bool setNcPath(const QString& path) const;
 
+    // The shop used last (key ShopFolder): the folder the program made its working directory,
+    // as an absolute path; empty when none was chosen yet.
+    QString shopFolder() const;
+    bool setShopFolder(const QString& folder) const;
+
     // The statement of query button `n` (1 to 8), key "SQL1" to "SQL8"; empty when absent or
     // when `n` is out of range.
     QString sqlStatement(int n) const;

@@ -1,5 +1,7 @@
 #include "data/FileNames.h"
 
+#include "data/AppLayout.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -27,12 +29,7 @@ QString programFolder()
 
 QString findProgramFile(const QString& programFolder, const QString& name)
 {
-    const QString beside = resolveFileName(programFolder, name);
-    if (QFileInfo(beside).isFile()) return beside;
-    const QString installed =
-        resolveFileName(programFolder + QStringLiteral("../share/corvane/"), name);
-    if (QFileInfo(installed).isFile()) return QDir::cleanPath(installed);
-    return beside;
+    return AppLayout::findDeliveredFile(programFolder, name);
 }
 
 } // namespace corvane

@@ -14,8 +14,8 @@ QString resolveFileName(const QString& dir, const QString& name);
 QString programFolder();
 
 // A file delivered with the program (help, report templates): `name` in `programFolder`
-// (case-insensitively, as resolveFileName), else in the installed data folder beside it,
-// `programFolder` + "../share/corvane/". Without either, the path in the program folder.
+// (case-insensitively, as resolveFileName), else in the installed data folder beside it
+// (AppLayout::findDeliveredFile). Without either, the path in the program folder.
 QString findProgramFile(const QString& programFolder, const QString& name);
 
 } // namespace corvane

@@ -16,9 +16,9 @@ SettingsData::SettingsData()
     DAOTable1.setTableName(QStringLiteral("picklist"));
 }
 
-void SettingsData::open()
+void SettingsData::open(const QString& folder)
 {
-    DAODatabase2.setDatabaseName(resolveFileName(QString(), QStringLiteral("settings.mdb")));
+    DAODatabase2.setDatabaseName(resolveFileName(folder, QStringLiteral("settings.mdb")));
     DAODatabase2.connect();
     Table3.open();
     Table4.open();

@@ -16,9 +16,9 @@ public:
     SettingsData(const SettingsData&) = delete;
     SettingsData& operator=(const SettingsData&) = delete;
 
-    // Opens "settings.mdb" from the working directory (found without regard to letter case)
-    // and its views. Throws DataError when it cannot.
-    void open();
+    // Opens "settings.mdb" from `folder` (empty: the working directory; found without regard to
+    // letter case) and its views. Throws DataError when it cannot.
+    void open(const QString& folder = {});
 
     Connection DAODatabase2{QStringLiteral("DAODatabase2")};
     // The layout views refuse deletes: a layout has one row per designed column.

@@ -1,5 +1,6 @@
 // The commands of corvane-db that exchange tool lists with other programs: nc-check, export,
 // export-library and import-csv.
+#include "data/AppLayout.h"
 #include "data/Config.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
@@ -122,12 +123,13 @@ int ncCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         QString database;
         const exchange::ToolListData list = readToolList(QStringLiteral("nc-check"), a, &database);
         const QString shop = a.positional[0];
-        // As the program finds it: the list's folder, else NCPath of corvane.ini beside this
-        // program, else the shop's folder.
+        // As the program finds it: the list's folder, else NCPath of corvane.ini (beside this
+        // program, or in the user's folder when installed), else the shop's folder.
+        const QString ncFolder = Config(AppLayout::ofRunningProgram().configFolder()).ncPath();
         const QString path =
-            a.has("--nc") ? a.option("--nc")
-                          : exchange::ncProgramPath(list, Config(programFolder()).ncPath(),
-                                                    isServerAddress(shop) ? QString() : shop);
+            a.has("--nc")
+                ? a.option("--nc")
+                : exchange::ncProgramPath(list, ncFolder, isServerAddress(shop) ? QString() : shop);
         if (path.isEmpty()) {
             err << "corvane-db: " << exchange::noNcFileMessage() << " (--nc FILE)\n";
             return 2;

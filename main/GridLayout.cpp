@@ -63,7 +63,7 @@ void GridLayout::applyToolGridLayout()
 
 void GridLayout::applyLayout(ui::DBGrid& grid, Dataset& layout, int firstBindable)
 {
-    if (QFileInfo::exists(resolveFileName(m_state.programFolder, SettingsFile))) {
+    if (QFileInfo::exists(resolveFileName(m_state.layoutCheckFolder(), SettingsFile))) {
         DatasetModel& model = *grid.datasetModel();
         QVector<GridColumn>& columns = model.columns();
         for (GridColumn& column : columns)

@@ -24,7 +24,8 @@ class DBGrid;
 // and titled with its name. A layout never adds, removes or reorders columns: it hides them all,
 // then relabels, rebinds, sizes and shows columns 1, 2, 3 ... one per headed layout row, so
 // column 0 stays hidden. Layouts are applied only when "settings.mdb" exists in the program
-// folder; the pick lists are always rebuilt.
+// folder (in an installed program: the user's data folder, where it is kept); the pick lists are
+// always rebuilt.
 class GridLayout
 {
 public:

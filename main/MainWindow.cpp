@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -113,8 +114,9 @@ MainWindow::MainWindow(ShopData& dataModule, SessionState& state, QWidget* paren
     setMinimumSize(550, 420);
     resize(900, 620);
 
-    // The settings database, from the working directory.
-    settings.open();
+    // The settings database, from the working directory (an installed program keeps it in the
+    // user's data folder).
+    settings.open(m_state.userDataFolder);
 
     buildMenus();
     buildToolBar();
@@ -139,6 +141,7 @@ MainWindow::MainWindow(ShopData& dataModule, SessionState& state, QWidget* paren
                             ReportComponent::BlockEditing | ReportComponent::ScriptEditing;
     Report1->DefaultExtension = QStringLiteral(".QR2");
     Report1->Filter = QStringLiteral("Reports|*.QR2");
+    Report1->DeliveredFolder = m_state.deliveredFolder;
     Report1->addDataModuleDataset(QStringLiteral("Table1"), &m_dm.Table1);
     Report1->addDataModuleDataset(QStringLiteral("Table2"), &m_dm.Table2);
     Report1->addDataset(QStringLiteral("Table3"), &settings.Table3);
@@ -219,6 +222,9 @@ void MainWindow::buildMenus()
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("FileMenu"));
+    OpenShopItem = item(file, QStringLiteral("&Open Shop..."), QStringLiteral("OpenShopItem"),
+                        QStringLiteral("open-folder"));
+    file->addSeparator();
     SettingsItem = item(file, QStringLiteral("&Settings"), QStringLiteral("SettingsItem"));
     PrintItem = item(file, QStringLiteral("&Print"), QStringLiteral("PrintItem"),
                      QStringLiteral("print-list"));
@@ -273,6 +279,7 @@ void MainWindow::buildMenus()
             requirementsWindow->activateWindow();
         }
     });
+    connect(OpenShopItem, &QAction::triggered, this, &MainWindow::openShopRequested);
     connect(PrintItem, &QAction::triggered, this, &MainWindow::printReport);
     connect(EditReportItem, &QAction::triggered, this, &MainWindow::editReport);
     connect(ExitItem, &QAction::triggered, this, &QWidget::close);
@@ -550,7 +557,7 @@ void MainWindow::runStartupSteps()
 {
     if (m_state.programFolder.isEmpty()) m_state.programFolder = programFolder();
 
-    const Config config(m_state.programFolder);
+    const Config config(m_state.configFolder());
     const Config::Geometry geometry = config.geometry();
     m_state.databaseFile = config.databaseFile();
     m_state.reportFile = config.reportFile();
@@ -562,7 +569,12 @@ void MainWindow::runStartupSteps()
     const QString database =
         server ? m_state.databaseFile.trimmed() : resolveFileName(QString(), m_state.databaseFile);
     if (!server && !QFileInfo(database).isFile()) {
-        ui::showMessage(this, QStringLiteral("Can't find Database ") + m_state.databaseFile);
+        QString text = QStringLiteral("Can't find Database ") + m_state.databaseFile;
+        // A shop the program chose is not in sight: say where the file was looked for.
+        if (!m_state.shopFolder.isEmpty())
+            text += QStringLiteral("\r\nLooked for it as ") +
+                    QDir::toNativeSeparators(QFileInfo(database).absoluteFilePath());
+        ui::showMessage(this, text);
         return;
     }
     m_dm.openDatabase(database);
@@ -616,6 +628,18 @@ void MainWindow::fitStoredOuterSize()
            outer.height() - frame.top() - frame.bottom());
 }
 
+bool MainWindow::leaveShop()
+{
+    Grid1->commitEdit();
+    Grid2->commitEdit();
+    for (Dataset* view :
+         {static_cast<Dataset*>(&m_dm.Table2), static_cast<Dataset*>(&m_dm.Table1)}) {
+        if (view->isOpen() && view->isEditing() && !command([view] { view->post(); })) return false;
+    }
+    runClosingSteps();
+    return true;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     runClosingSteps();
@@ -645,7 +669,7 @@ void MainWindow::runClosingSteps()
     QRect frame = frameGeometry();
     // Closed before the frame was fitted to the stored size: that size is still the one meant.
     if (m_storedOuterSize.isValid() && !frameMargins().isNull()) frame.setSize(m_storedOuterSize);
-    Config(m_state.programFolder)
+    Config(m_state.configFolder())
         .writeGeometry(Config::Geometry{frame.x(), frame.y(), frame.height(), frame.width()});
 }
 
@@ -713,7 +737,7 @@ void MainWindow::printReport()
     command([this] {
         Report1->PicturePath = m_state.picturePath;
         Report1->Print(
-            ReportComponent::cutName(m_state.programFolder + QStringLiteral("Corvane.qr2")));
+            ReportComponent::cutName(m_state.reportFolder() + QStringLiteral("Corvane.qr2")));
     });
 }
 
@@ -721,7 +745,7 @@ void MainWindow::previewReport()
 {
     command([this] {
         Report1->PicturePath = m_state.picturePath;
-        Report1->Preview(ReportComponent::cutName(m_state.programFolder + m_state.reportFile));
+        Report1->Preview(ReportComponent::cutName(m_state.reportFolder() + m_state.reportFile));
     });
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// main/: the top floor. The program's start and end (Program), the main window with its
-// menus, tool bar and two grids, grid layouts and pick lists, and the Copy Program dialog.
-// It may use every folder below it (tools/, settings/, reports/, about/, automation/, ui/,
-// data/); nothing below includes main/: the windows it opens reach it through signals and
-// through AutomationHost.
+// main/: the top floor. The program's start and end (Program), the shop window and the
+// shop-folder rules, the main window with its menus, tool bar and two grids, grid layouts and
+// pick lists, and the Copy Program dialog. It may use every folder below it (tools/,
+// settings/, reports/, about/, automation/, dbtool/ for making shops, ui/, data/); nothing
+// below includes main/: the windows it opens reach it through signals and through
+// AutomationHost.
 
 #include "automation/AutomationHost.h"
 #include "data/SettingsData.h"
@@ -77,8 +78,8 @@ public:
 
     // The setup-sheet report: Print, Preview and Edit Report hand it their template.
     ReportComponent* Report1 = nullptr;
-    void printReport();   // program folder + "Corvane.qr2"
-    void previewReport(); // program folder + the configured template
+    void printReport();   // program folder + "Corvane.qr2" (installed: the shop's, else delivered)
+    void previewReport(); // program folder + the configured template (likewise)
     void editReport();    // the configured template as stored
 
     // The tool rules and the tool clipboard, over Table2.
@@ -101,6 +102,7 @@ public:
     QPushButton* CloseButton = nullptr;
 
     // Menu items, by their captions.
+    QAction* OpenShopItem = nullptr;
     QAction* SettingsItem = nullptr;
     QAction* PrintItem = nullptr;
     QAction* EditReportItem = nullptr;
@@ -155,9 +157,15 @@ public:
     // The height the program grid may have at most in the current window (the resizing rule).
     int programGridHeightLimit() const;
 
+    // Before the program switches to another shop: what the grids' editors hold is saved (a
+    // refused save is shown and the switch does not happen: false), then the closing steps run.
+    bool leaveShop();
+
 signals:
     // The window has closed (after its closing steps); the program ends.
     void closed();
+    // File, Open Shop...: the program offers the shops and switches.
+    void openShopRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,7 @@
 #include "reports/ReportSetup.h"
 
+#include "data/AppLayout.h"
+
 #include "data/Dataset.h"
 
 namespace corvane::report {
@@ -32,6 +34,12 @@ QStringList ReportSetup::fieldNamesOf(const QString& name) const
         if (offered.compare(name, Qt::CaseInsensitive) == 0 && dataset)
             return dataset->fieldNames();
     return {};
+}
+
+QString ReportSetup::deliveredFolder() const
+{
+    return DeliveredFolder.isEmpty() ? AppLayout::ofRunningProgram().deliveredFolder()
+                                     : DeliveredFolder;
 }
 
 } // namespace corvane::report

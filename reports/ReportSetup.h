@@ -53,6 +53,11 @@ public:
     QString HelpFile;
     // Where pictures named by fields without a folder are found (the PicturePath setting).
     QString PicturePath;
+    // The templates delivered with an installed program (its share/corvane/): Print and
+    // Preview read a template from there when its name is not found, the designer never writes
+    // there. Empty: the running executable's ../share/corvane/.
+    QString DeliveredFolder;
+    QString deliveredFolder() const;
 
     // Where the designer's Help command goes: show `topic` ("content") of the guide `file`
     // (HelpFile). Without it the command does nothing.

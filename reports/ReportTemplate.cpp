@@ -403,7 +403,7 @@ bool saveTemplateFile(const ReportTemplate& report, const QString& path, QString
     return true;
 }
 
-QString findTemplateFile(const QString& fileName)
+QString findTemplateFile(const QString& fileName, const QString& deliveredFolder)
 {
     if (fileName.isEmpty()) return {};
     if (QFileInfo(fileName).isFile()) return fileName;
@@ -412,14 +412,13 @@ QString findTemplateFile(const QString& fileName)
     if (info.fileName().isEmpty()) return {};
     const QString found = resolveFileName(info.path(), info.fileName());
     if (QFileInfo(found).isFile()) return found;
-    // An installed program keeps its delivered templates in its data folder
-    // (../share/corvane/ from the executable): a template named in the program folder, or by a
-    // bare name that the working directory lacks, is looked up there too.
-    const QString exeFolder = programFolder();
+    if (deliveredFolder.isEmpty()) return {};
+    // An installed program keeps its delivered templates in its data folder: a template named
+    // in the program folder, or by a bare name that the working directory lacks, is read from
+    // there too.
     if (!fileName.contains(QLatin1Char('/')) ||
-        QFileInfo(info.absolutePath()) == QFileInfo(exeFolder)) {
-        const QString installed =
-            resolveFileName(exeFolder + QStringLiteral("../share/corvane/"), info.fileName());
+        QFileInfo(info.absolutePath()) == QFileInfo(programFolder())) {
+        const QString installed = resolveFileName(deliveredFolder, info.fileName());
         if (QFileInfo(installed).isFile()) return QDir::cleanPath(installed);
     }
     return {};

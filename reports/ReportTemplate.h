@@ -108,9 +108,10 @@ QByteArray saveTemplate(const ReportTemplate& report);
 bool saveTemplateFile(const ReportTemplate& report, const QString& path, QString* error = nullptr);
 
 // The template file an operation reads: the name as given or, when no file has that exact
-// spelling, one in the same folder whose name differs only in letter case. Empty when neither
-// exists.
-QString findTemplateFile(const QString& fileName);
+// spelling, one in the same folder whose name differs only in letter case. Then, when
+// `deliveredFolder` is given (an installed program's share/corvane/), a bare name or a name in
+// the program folder is looked up there. Empty when none exists.
+QString findTemplateFile(const QString& fileName, const QString& deliveredFolder = {});
 
 QString bandKindName(BandKind kind);
 QString elementKindName(ElementKind kind);

@@ -395,7 +395,7 @@ void SettingsWindow::closeAndApply()
     m_state.toolGridTouched = false;
     m_state.pickListTouched = false;
 
-    const Config config(m_state.programFolder);
+    const Config config(m_state.configFolder());
     const auto written = [&](bool ok) {
         if (!ok) {
             ui::showMessage(this, QStringLiteral("Unable to write to %1").arg(config.filePath()));

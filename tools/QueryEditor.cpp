@@ -74,14 +74,14 @@ void QueryEditor::loadStatement()
     m_number->setText(QString::number(n));
     // Read out with its meaning: "Button number 5".
     m_number->setAccessibleName(QStringLiteral("Button number %1").arg(n));
-    m_edit->setText(Config(m_state.programFolder).sqlStatement(n));
+    m_edit->setText(Config(m_state.configFolder()).sqlStatement(n));
     m_edit->selectAll();
     m_edit->setFocus(Qt::OtherFocusReason);
 }
 
 void QueryEditor::saveStatement()
 {
-    const Config config(m_state.programFolder);
+    const Config config(m_state.configFolder());
     if (!config.setSqlStatement(m_state.queryButtonNumber, m_edit->text())) {
         ui::showMessage(
             this,

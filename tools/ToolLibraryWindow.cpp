@@ -435,7 +435,7 @@ void ToolLibraryWindow::TeThemeSpeedButtonClick(int number)
         sqlEditor()->exec();
         return;
     }
-    const QString sql = Config(m_state.programFolder).sqlStatement(number);
+    const QString sql = Config(m_state.configFolder()).sqlStatement(number);
     if (sql.isEmpty()) {
         ui::showMessage(this, QStringLiteral("No SQL statment for Button") +
                                   QString::number(number) +

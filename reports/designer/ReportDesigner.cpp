@@ -1,5 +1,6 @@
 #include "reports/designer/ReportDesigner.h"
 
+#include "data/AppLayout.h"
 #include "data/Dataset.h"
 #include "reports/ReportRenderer.h"
 #include "reports/designer/DesignerRuler.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -136,6 +138,8 @@ ReportDesigner::ReportDesigner(const ReportSetup& setup, const QString& fileName
                 m_canvas->setFocus();
             });
 
+    // A bare name is the working directory's file only: the templates an installed program
+    // delivers are never edited in place.
     const QString path = findTemplateFile(fileName);
     if (!path.isEmpty()) {
         if (!load(path)) m_path.clear(); // a file that cannot be read is never overwritten
@@ -691,6 +695,14 @@ QString ReportDesigner::fileFilter() const
 
 bool ReportDesigner::writeTo(const QString& path)
 {
+    if (AppLayout::liesIn(path, m_setup.deliveredFolder())) {
+        ui::showMessage(this, QStringLiteral("The report could not be saved: %1 is a template "
+                                             "delivered with Corvane, which is never changed. "
+                                             "Save your own copy with Save As, in the shop "
+                                             "folder.")
+                                  .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
     QString error;
     if (!saveTemplateFile(m_document->report(), path, &error)) {
         ui::showMessage(this, QStringLiteral("The report could not be saved: %1").arg(error));

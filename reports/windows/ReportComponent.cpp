@@ -32,7 +32,7 @@ ReportComponent::~ReportComponent()
 
 bool ReportComponent::prepare(const QString& name, Prepared& out)
 {
-    const QString path = report::findTemplateFile(name);
+    const QString path = report::findTemplateFile(name, deliveredFolder());
     if (path.isEmpty()) {
         ui::showMessage(m_owner, QStringLiteral("Report file %1 not found!").arg(name));
         return false;
@@ -118,7 +118,7 @@ void ReportComponent::Edit(const QString& fileName)
 
 bool ReportComponent::renderToPdf(const QString& fileName, const QString& pdfPath, QString* error)
 {
-    const QString path = report::findTemplateFile(cutName(fileName));
+    const QString path = report::findTemplateFile(cutName(fileName), deliveredFolder());
     if (path.isEmpty()) {
         if (error) *error = QStringLiteral("Report file %1 not found!").arg(cutName(fileName));
         return false;

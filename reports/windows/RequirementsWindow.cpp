@@ -1,6 +1,7 @@
 #include "reports/windows/RequirementsWindow.h"
 
 #include "data/DataError.h"
+#include "data/SessionState.h"
 #include "data/ShopData.h"
 #include "data/WriteBatch.h"
 #include "reports/ToolRequirements.h"
@@ -50,7 +51,7 @@ public:
 
 } // namespace
 
-RequirementsWindow::RequirementsWindow(ShopData& dataModule, SessionState&, QWidget* parent)
+RequirementsWindow::RequirementsWindow(ShopData& dataModule, SessionState& state, QWidget* parent)
     : QWidget(parent, Qt::Window), DAOTable1(&dataModule.DAODatabase1, QStringLiteral("DAOTable1")),
       DAOTable2(&dataModule.DAODatabase1, QStringLiteral("DAOTable2")),
       DAOTable3(&dataModule.DAODatabase1, QStringLiteral("DAOTable3")), m_dm(dataModule)
@@ -70,6 +71,7 @@ RequirementsWindow::RequirementsWindow(ShopData& dataModule, SessionState&, QWid
     // The report of this window sees its own two report tables and nothing else.
     ReportComponent1 = new ReportComponent(this, this);
     ReportComponent1->setObjectName(QStringLiteral("ReportComponent1"));
+    ReportComponent1->DeliveredFolder = state.deliveredFolder;
     ReportComponent1->UseDataModules = false;
     ReportComponent1->AvailableDatasetNames = {QStringLiteral("daotable2"),
                                                QStringLiteral("daotable3")};

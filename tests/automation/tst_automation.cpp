@@ -112,6 +112,7 @@ private slots:
     void registrationSwitches_data();
     void registrationSwitches();
     void registrationFailure();
+    void registrationNeedsNoDisplay();
     void normalStartRegistersQuietly();
     void interfaceDescription();
 
@@ -323,6 +324,42 @@ void TestAutomation::registrationFailure()
     QVERIFY(!automation::Registration(m_dataHome).install("/opt/a\nb/corvane", "/", &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(filesBelow(m_dataHome), QStringList{});
+}
+
+// The program's own switches, with no window system at all (an installer, an ssh session).
+void TestAutomation::registrationNeedsNoDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* key : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(key);
+    env.insert("XDG_DATA_HOME", m_dataHome);
+    const auto run = [&](const QString& the_switch, QByteArray* errors = nullptr) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(m_folder.path());
+        program.start(CORVANE_EXECUTABLE, {the_switch});
+        if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit)
+            return -1;
+        if (errors) *errors = program.readAllStandardError();
+        return program.exitCode();
+    };
+    QCOMPARE(run("-REGSERVER"), 0);
+    QCOMPARE(filesBelow(m_dataHome), (QStringList{"dbus-1/interfaces/Corvane.Icorvanex.xml",
+                                                  "dbus-1/services/Corvane.corvanex.service"}));
+    QVERIFY(fileText(m_dataHome + "/dbus-1/services/Corvane.corvanex.service")
+                .contains(" -C '" + m_folder.path() + "' "));
+    QCOMPARE(run("/UnRegServer"), 0);
+    QCOMPARE(filesBelow(m_dataHome), QStringList{});
+
+    // A failure is said on standard error, with its reason.
+    QFile blocker(m_folder.filePath("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    env.insert("XDG_DATA_HOME", blocker.fileName());
+    QByteArray errors;
+    QCOMPARE(run("-REGSERVER", &errors), 1);
+    QVERIFY2(errors.startsWith("Error creating system registry entry: Cannot make the folder of "),
+             errors.constData());
 }
 
 void TestAutomation::normalStartRegistersQuietly()

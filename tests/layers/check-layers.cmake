@@ -16,7 +16,7 @@ set(allowed_settings        settings ui data)
 set(allowed_about           about ui data)
 set(allowed_automation      automation)
 set(allowed_dbtool          dbtool reports exchange data)
-set(allowed_main            main about automation reports/windows reports/designer
+set(allowed_main            main about automation dbtool reports/windows reports/designer
                             reports/preview reports settings tools exchange ui data)
 set(folders data ui exchange reports reports/preview reports/designer reports/windows tools
             settings about automation dbtool main)

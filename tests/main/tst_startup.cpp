@@ -449,9 +449,9 @@ void TestStartup::windowParts()
         toolsItems << a->text();
     for (QAction* a : main.menuBar()->actions()[3]->menu()->actions())
         helpItems << a->text();
-    QCOMPARE(fileItems,
-             (QStringList{"&Settings", "&Print", "&Edit Report", "-", "Export to &CSV...",
-                          "Export &Tool Table...", "-", "Requirements...", "-", "E&xit"}));
+    QCOMPARE(fileItems, (QStringList{"&Open Shop...", "-", "&Settings", "&Print", "&Edit Report",
+                                     "-", "Export to &CSV...", "Export &Tool Table...", "-",
+                                     "Requirements...", "-", "E&xit"}));
     QCOMPARE(toolsItems, (QStringList{"Check &NC Program..."}));
     QCOMPARE(editItems, (QStringList{"Copy Tool List", "Delete Tool List", "Add Tool List", "-",
                                      "Delete Tool", "Add Tool", "Copy Tool", "Paste Tool"}));
