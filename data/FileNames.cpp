@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace corvane {
@@ -12,10 +13,19 @@ QString resolveFileName(const QString& dir, const QString& name)
     if (given.exists()) return given.filePath();
     const QDir folder = given.dir();
     const QString wanted = given.fileName();
-    const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : entries)
-        if (entry.compare(wanted, Qt::CaseInsensitive) == 0) return folder.filePath(entry);
-    return given.filePath();
+    // The names are compared as the folder lists them, without looking at each file or sorting
+    // them: a shop folder may hold thousands of pictures, and every read of a setting from a
+    // missing corvane.ini comes here. Of several spellings, the first in code-point order wins.
+    QString found;
+    QDirIterator entries(folder.path(),
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString entry = entries.fileName();
+        if (entry.compare(wanted, Qt::CaseInsensitive) != 0 || entries.fileInfo().isDir()) continue;
+        if (found.isEmpty() || entry < found) found = entry;
+    }
+    return found.isEmpty() ? given.filePath() : folder.filePath(found);
 }
 
 QString programFolder()
