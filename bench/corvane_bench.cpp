@@ -166,7 +166,7 @@ int main(int argc, char* argv[])
         else if (args[i] == QLatin1String("--tools"))
             tools = args[++i].toLongLong();
         else if (args[i] == QLatin1String("--cache"))
-            cache = args[++i];
+            cache = QDir(args[++i]).absolutePath(); // the starts change the working folder
         else if (args[i] == QLatin1String("--only"))
             only = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
         else if (args[i] == QLatin1String("--runs"))

@@ -132,7 +132,8 @@ int main(int argc, char* argv[])
     qint64 tools = 2000000;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--cache")) cache = args[++i];
+        if (args[i] == QLatin1String("--cache"))
+            cache = QDir(args[++i]).absolutePath();
         else if (args[i] == QLatin1String("--runs"))
             runLimit = runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--lists"))
