@@ -3,7 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#endif
 
 namespace corvane {
 
@@ -17,14 +22,23 @@ QString resolveFileName(const QString& dir, const QString& name)
     // them: a shop folder may hold thousands of pictures, and every read of a setting from a
     // missing corvane.ini comes here. Of several spellings, the first in code-point order wins.
     QString found;
+    const auto consider = [&](const QString& entry) {
+        if (entry.compare(wanted, Qt::CaseInsensitive) != 0) return;
+        if (QFileInfo(folder.filePath(entry)).isDir()) return;
+        if (found.isEmpty() || entry < found) found = entry;
+    };
+#ifdef Q_OS_UNIX
+    if (DIR* entries = ::opendir(QFile::encodeName(folder.path()).constData())) {
+        while (const dirent* entry = ::readdir(entries))
+            consider(QFile::decodeName(entry->d_name));
+        ::closedir(entries);
+    }
+#else
     QDirIterator entries(folder.path(),
                          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        const QString entry = entries.fileName();
-        if (entry.compare(wanted, Qt::CaseInsensitive) != 0 || entries.fileInfo().isDir()) continue;
-        if (found.isEmpty() || entry < found) found = entry;
-    }
+    while (entries.hasNext())
+        consider(QFileInfo(entries.next()).fileName());
+#endif
     return found.isEmpty() ? given.filePath() : folder.filePath(found);
 }
 
