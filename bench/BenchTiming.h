@@ -18,6 +18,15 @@ namespace corvane::bench {
 // list of keys, is left out: the user waits for it only when no processor is free).
 inline bool useCpuClock = false;
 
+// At most this many runs of each figure when above 0 (--runs): a quick run that only shows that
+// the benchmark works, as the test suite makes on a small shop.
+inline int runLimit = 0;
+
+inline int limitedRuns(int runs)
+{
+    return runLimit > 0 ? std::min(runs, runLimit) : runs;
+}
+
 inline double nowMs()
 {
     timespec ts{};
@@ -27,6 +36,7 @@ inline double nowMs()
 
 inline double medianMs(int runs, const std::function<void()>& work)
 {
+    runs = limitedRuns(runs);
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const double start = nowMs();
@@ -42,6 +52,7 @@ inline double medianMs(int runs, const std::function<void()>& work)
 inline std::pair<double, double> medianPairMs(int runs, const std::function<void()>& ours,
                                               const std::function<void()>& raw)
 {
+    runs = limitedRuns(runs);
     std::vector<double> a, b;
     const auto timed = [](const std::function<void()>& work, std::vector<double>& into) {
         const double start = nowMs();

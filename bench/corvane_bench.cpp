@@ -1,4 +1,5 @@
 // corvane-bench [--lists N] [--tools M] [--cache DIR] [--only NAME,NAME...] [--cpu] [--save-only]
+//               [--runs N]
 //
 // Prints one line per figure: `NAME ours=<ms> raw=<ms> ratio=<x>`, each the median of many
 // runs, "ours" through Corvane's own code and "raw" through the SQLite C API doing the same reads
@@ -8,7 +9,8 @@
 // window shown) on an empty database and on the shop. The main window runs on the offscreen
 // platform unless another is chosen. --only measures the figures named (memory is one); --cpu
 // times with the processor time of the main thread instead of the wall clock (it leaves out
-// waits for the disk, so it suits the reads, not the saves).
+// waits for the disk, so it suits the reads, not the saves). --runs caps the runs of every figure
+// (the test suite's quick run on a small shop).
 #include "bench/BenchProgram.h"
 #include "bench/BenchTiming.h"
 #include "data/DataError.h"
@@ -164,9 +166,11 @@ int main(int argc, char* argv[])
         else if (args[i] == QLatin1String("--tools"))
             tools = args[++i].toLongLong();
         else if (args[i] == QLatin1String("--cache"))
-            cache = args[++i];
+            cache = QDir(args[++i]).absolutePath(); // the starts change the working folder
         else if (args[i] == QLatin1String("--only"))
             only = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (args[i] == QLatin1String("--runs"))
+            runLimit = args[++i].toInt();
     }
     useCpuClock = args.contains(QLatin1String("--cpu"));
     const auto wanted = [&](const char* figure) {
@@ -410,43 +414,57 @@ int main(int argc, char* argv[])
                 report("window_change_tool_list_painted", painted, raw2);
             }
 
-            // Move Up and Renumber Tools on a list of 50 tools.
+            // Move Up and Renumber Tools on a list of 50 tools. The list is the fixture of every
+            // run: its tools numbered 1 to 50 in the order they were made (by S_COUNTER).
             if (wanted("move_up_50")) {
-                pdm.Table1.findNearest({QStringLiteral("BENCH-50")});
-                const qint64 pid = pdm.Table1.fieldByName(QStringLiteral("P_ID")).asInteger();
-                ToolSequence sequence(pdm, running->state());
-                if (pdm.Table2.recordCount() != 50)
-                    throw DataError(QStringLiteral("the 50-tool list is missing from the shop"));
                 sqlite3_stmt* setNumber =
                     raw.prepare("UPDATE Tool8 SET S_NUMBER = ? WHERE S_COUNTER = ?");
+                sqlite3_stmt* fixture = raw.prepare(
+                    "SELECT S_COUNTER FROM Tool8 WHERE S_ID = (SELECT P_ID FROM Programs WHERE "
+                    "P_PART_NUMBER = 'BENCH-50') ORDER BY S_COUNTER");
                 std::vector<qint64> counters;
-                sqlite3_bind_int64(toolsOf, 1, pid);
-                while (sqlite3_step(toolsOf) == SQLITE_ROW)
-                    counters.push_back(sqlite3_column_int64(toolsOf, 0));
-                sqlite3_reset(toolsOf);
+                while (sqlite3_step(fixture) == SQLITE_ROW)
+                    counters.push_back(sqlite3_column_int64(fixture, 0));
+                sqlite3_finalize(fixture);
+                if (counters.size() != 50)
+                    throw DataError(QStringLiteral("the 50-tool list is missing from the shop"));
                 auto write = [&](double number, qint64 counter) {
                     sqlite3_bind_double(setNumber, 1, number);
                     sqlite3_bind_int64(setNumber, 2, counter);
                     sqlite3_step(setNumber);
                     sqlite3_reset(setNumber);
                 };
-                // These two write the same rows: each side runs alone, ours first.
+                // Renumbering in raw SQL puts the fixture back as it was made; a run stopped
+                // half-way may have left it otherwise.
+                const auto rawRenumber = [&] {
+                    raw.exec("BEGIN");
+                    for (int i = 0; i < 50; ++i)
+                        write(i + 1, counters[size_t(i)]);
+                    raw.exec("COMMIT");
+                };
+                rawRenumber();
+
+                pdm.Table1.findNearest({QStringLiteral("BENCH-50")});
+                const qint64 pid = pdm.Table1.fieldByName(QStringLiteral("P_ID")).asInteger();
+                ToolSequence sequence(pdm, running->state());
+                // These write the same rows: each side runs alone, ours first; ours reads the
+                // list again before its renumbering, as it would after another station's saves.
                 const double up = medianMs(21, [&] {
                     pdm.Table2.setRecNo(25);
                     sequence.moveUp();
                 });
                 const double upRaw = medianMs(21, [&] {
+                    raw.exec("BEGIN");
                     write(25, counters[23]);
                     write(24, counters[24]);
+                    raw.exec("COMMIT");
                     sqlite3_bind_int64(toolsOf, 1, pid);
                     Raw::drain(toolsOf);
                 });
                 report("move_up_50", up, upRaw);
+                pdm.Table2.refresh();
                 const double renumber = medianMs(5, [&] { sequence.renumberTools(); });
-                const double renumberRaw = medianMs(5, [&] {
-                    for (int i = 0; i < 50; ++i)
-                        write(i + 1, counters[i]);
-                });
+                const double renumberRaw = medianMs(5, rawRenumber);
                 report("renumber_tools_50", renumber, renumberRaw);
                 sqlite3_finalize(setNumber);
             }

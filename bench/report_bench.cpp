@@ -1,4 +1,4 @@
-// corvane-bench-report [--tools N] [--template FILE]
+// corvane-bench-report [--tools N] [--template FILE] [--runs N]
 //
 // The setup sheet of one long tool list (200 tools unless told) rendered to a PDF file through
 // Corvane's report engine, beside the time raw SQL takes to read the same rows (the SQLite C API
@@ -44,6 +44,8 @@ int main(int argc, char* argv[])
             tools = std::max(1, args[i + 1].toInt());
         else if (args[i] == QLatin1String("--template"))
             templateFile = args[i + 1];
+        else if (args[i] == QLatin1String("--runs")) // caps the runs of every figure
+            runLimit = args[i + 1].toInt();
     }
     const report::LoadResult loaded = report::loadTemplateFile(templateFile);
     if (!loaded.ok) {

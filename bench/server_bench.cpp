@@ -1,4 +1,4 @@
-// corvane-bench-server [--cache DIR] [--runs N]
+// corvane-bench-server [--cache DIR] [--runs N] [--lists N --tools M]
 //
 // The figures of corvane-bench with the tool lists on a PostgreSQL server over the loopback
 // (127.0.0.1), beside raw SQL through libpq to the same server doing the same reads and writes,
@@ -6,6 +6,7 @@
 // and the resident memory of the running program. The shop is the one corvane-bench builds
 // (100,000 tool lists, 2,000,000 tools, in ~/.cache/corvane-bench), copied to a private server
 // started for the run in a temporary folder with `corvane-db copy`'s code, and stopped at the end.
+// --lists and --tools name another shop corvane-bench built; --runs caps the runs of every figure.
 // First come the figures that chose the client: 100,000 keys and a page of 50 rows through libpq
 // (ours) and through Qt's QPSQL driver (raw=).
 #include "bench/BenchProgram.h"
@@ -16,6 +17,7 @@
 #include "data/ServerAddress.h"
 #include "data/ShopData.h"
 #include "dbtool/DbTool.h"
+#include "dbtool/ProgressLine.h"
 #include "main/MainWindow.h"
 #include "main/Program.h"
 #include "tools/ToolSequence.h"
@@ -30,6 +32,7 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdio>
@@ -125,17 +128,26 @@ int main(int argc, char* argv[])
     QString cache = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
                         .filePath(QStringLiteral("corvane-bench"));
     int runs = 201;
+    int lists = 100000;
+    qint64 tools = 2000000;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--cache")) cache = args[++i];
-        if (args[i] == QLatin1String("--runs")) runs = args[++i].toInt();
+        if (args[i] == QLatin1String("--cache"))
+            cache = QDir(args[++i]).absolutePath();
+        else if (args[i] == QLatin1String("--runs"))
+            runLimit = runs = std::max(1, args[++i].toInt());
+        else if (args[i] == QLatin1String("--lists"))
+            lists = args[++i].toInt();
+        else if (args[i] == QLatin1String("--tools"))
+            tools = args[++i].toLongLong();
     }
     const QString missing = test::TestServer::missing();
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "corvane-bench-server: %s\n", qPrintable(missing));
         return 1;
     }
-    const QString shopDir = QDir(cache).filePath(QStringLiteral("shop-v2-100000-2000000"));
+    const QString shopDir =
+        QDir(cache).filePath(QStringLiteral("shop-v2-%1-%2").arg(lists).arg(tools));
     if (!QFile::exists(QDir(shopDir).filePath(QStringLiteral(".complete")))) {
         std::fprintf(stderr,
                      "corvane-bench-server: run corvane-bench first; it builds the shop in "
@@ -148,10 +160,13 @@ int main(int argc, char* argv[])
         const QString shop = server.createDatabase();
         const QString empty = server.createDatabase();
         dbtool::createServerDatabase(empty);
-        std::fprintf(stderr, "copying the shop to the server ...\n");
         const double copyStart = nowMs();
-        dbtool::copyToolLists(QDir(shopDir).filePath(QStringLiteral("corvane2000.mdb")), shop,
-                              [](int p) { std::fprintf(stderr, "\r%d%%", p); });
+        {
+            QTextStream err(stderr);
+            dbtool::ProgressLine progress(err, QStringLiteral("copying the shop to the server"));
+            dbtool::copyToolLists(QDir(shopDir).filePath(QStringLiteral("corvane2000.mdb")), shop,
+                                  [&](int p) { progress.show(p); });
+        }
         std::printf("copy_shop_to_server ms=%.0f\n", nowMs() - copyStart);
         Raw raw(shop);
         raw.exec("ANALYZE");

@@ -21,7 +21,10 @@ Config::Config(const QString& programFolder) : m_folder(programFolder) {}
 
 QString Config::filePath() const
 {
-    return resolveFileName(m_folder, FileName);
+    // Found once per Config (the start reads seven keys through one): finding a name spelt
+    // otherwise means reading the whole program folder, which may hold a shop's pictures.
+    if (m_path.isEmpty()) m_path = resolveFileName(m_folder, FileName);
+    return m_path;
 }
 
 int Config::left() const

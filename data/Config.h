@@ -5,8 +5,9 @@
 namespace corvane {
 
 // The program's settings file "corvane.ini" in the program folder, section "Corvane". Each
-// accessor reads or writes one key at once through IniFile; nothing is cached here. Missing keys
-// and unreadable numbers give the defaults below.
+// accessor reads or writes one key at once through IniFile; no value is cached here (only where
+// the file is, for the life of the object). Missing keys and unreadable numbers give the
+// defaults below.
 class Config
 {
 public:
@@ -67,6 +68,7 @@ public:
 
 private:
     QString m_folder;
+    mutable QString m_path; // the file's path, once found
 };
 
 } // namespace corvane

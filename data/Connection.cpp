@@ -191,13 +191,21 @@ void Connection::connect()
         // A file that only looks like a database fails here, before anything is written.
         bool ok = q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         QString failure = ok ? QString() : sqlErrorText(q);
-        if (!ok && sqliteHandle(db) &&
-            sqlite3_extended_errcode(sqliteHandle(db)) == SQLITE_READONLY_ROLLBACK)
-            failure = QStringLiteral("it holds a save that was not finished (a crash left %1 "
-                                     "beside it), and that save can only be rolled back when "
-                                     "the file may be written. Make it writable and open it "
-                                     "again.")
-                          .arg(displayPath(m_path + QLatin1String("-journal")));
+        // A save that a crash left unfinished is rolled back by the first open, which rewrites
+        // the file and deletes the journal: a read-only file is refused for it, a read-only
+        // folder fails as a "disk I/O error" when the journal cannot be deleted.
+        const QString journal = m_path + QLatin1String("-journal");
+        const int code = !ok && sqliteHandle(db) ? sqlite3_extended_errcode(sqliteHandle(db)) : 0;
+        if (code == SQLITE_READONLY_ROLLBACK ||
+            ((code & 0xff) == SQLITE_IOERR && QFileInfo(journal).size() > 0)) {
+            const QString blocker = unfinishedSaveBlocker(m_path);
+            if (code == SQLITE_READONLY_ROLLBACK || !blocker.isEmpty())
+                failure = QStringLiteral("it holds a save that a crash left unfinished (%1 "
+                                         "beside it), which cannot be rolled back while %2 is "
+                                         "read-only. Make it writable and open it again.")
+                              .arg(displayPath(journal),
+                                   blocker.isEmpty() ? QStringLiteral("the file") : blocker);
+        }
         if (ok && q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() &&
             q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
             ok = q.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));

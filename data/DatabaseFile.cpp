@@ -43,4 +43,15 @@ bool isWalMode(const QByteArray& head)
            head[18] == 2 && head[19] == 2;
 }
 
+QString unfinishedSaveBlocker(const QString& path)
+{
+    const QFileInfo file(path);
+    const bool fileReadOnly = !file.isWritable();
+    const bool folderReadOnly = !QFileInfo(file.absolutePath()).isWritable();
+    if (fileReadOnly && folderReadOnly) return QStringLiteral("the file and its folder");
+    if (fileReadOnly) return QStringLiteral("the file");
+    if (folderReadOnly) return QStringLiteral("its folder");
+    return QString();
+}
+
 } // namespace corvane

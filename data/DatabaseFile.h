@@ -22,4 +22,10 @@ QString accessImportCommand(const QString& accessFile);
 // Whether a SQLite file's header says it was left in WAL journal mode.
 bool isWalMode(const QByteArray& head);
 
+// What keeps a save that a crash left unfinished beside the file `path` (its rollback journal,
+// "path-journal") from being rolled back here: "the file", "its folder" or "the file and its
+// folder", whichever may not be written (rolling back rewrites the file and deletes the journal
+// from the folder); empty when both may be written.
+QString unfinishedSaveBlocker(const QString& path);
+
 } // namespace corvane

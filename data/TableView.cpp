@@ -67,22 +67,35 @@ QVector<qint64> TableView::loadKeys()
         if (first.size() <= kFirstKeys) return first;
         m_keysPending = true;
         const int serial = m_restSerial;
-        m_rest = std::make_unique<BackgroundKeys>(
-            source, m_keysSql, [this, serial] {
-                // On the reading thread: the view takes the keys on its own thread when it is
-                // free, unless it has taken them or started another reading meanwhile.
-                QMetaObject::invokeMethod(
-                    this,
+        // The reading starts once the view's thread is back in its event loop: the program's
+        // start (windows made, the first rows shown) does not share the processors with it. An
+        // operation that needs every key before then reads them at once (allKeys()).
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, source, server] {
+                if (serial != m_restSerial || m_rest || !m_keysPending) return;
+                m_rest = std::make_unique<BackgroundKeys>(
+                    source, m_keysSql,
                     [this, serial] {
-                        if (serial != m_restSerial || !m_rest) return;
-                        try {
-                            completeKeys();
-                        } catch (const DataError&) {
-                            // What was read stays; an operation that needs more reports it.
-                        }
+                        // On the reading thread: the view takes the keys on its own thread when
+                        // it is free, unless it has taken them or started another reading
+                        // meanwhile.
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this, serial] {
+                                if (serial != m_restSerial || !m_rest) return;
+                                try {
+                                    completeKeys();
+                                } catch (const DataError&) {
+                                    // What was read stays; an operation that needs more
+                                    // reports it.
+                                }
+                            },
+                            Qt::QueuedConnection);
                     },
-                    Qt::QueuedConnection);
-            }, server);
+                    server);
+            },
+            Qt::QueuedConnection);
         return first;
     } catch (const LockedError& e) {
         throw LockedError(QStringLiteral("%1: Reading the table %2 failed: %3")

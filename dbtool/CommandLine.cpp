@@ -4,6 +4,7 @@
 #include "dbtool/DbConnection.h"
 #include "dbtool/DbTool.h"
 #include "dbtool/MdbImport.h"
+#include "dbtool/ProgressLine.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -223,25 +224,16 @@ int demo(QStringList args, QTextStream& out, QTextStream& err)
 
     QElapsedTimer timer;
     timer.start();
-    int shown = -1;
-    try {
-        fillDemo(dir, options, [&](int percent) {
-            if (percent == shown) return;
-            shown = percent;
-            err << "\rcorvane-db: writing the demo shop " << percent << "%" << Qt::flush;
-        });
-    } catch (...) {
-        if (shown >= 0) err << '\n';
-        throw;
+    {
+        ProgressLine progress(err, QStringLiteral("corvane-db: writing the demo shop"));
+        fillDemo(dir, options, [&](int percent) { progress.show(percent); });
     }
-    err << '\n' << Qt::flush;
     if (server) {
+        ProgressLine progress(err,
+                              QStringLiteral("corvane-db: copying the tool lists to the server"));
         copyToolLists(QDir(dir).filePath(schema::toolListDatabase().fileName), serverAddress,
-                      [&](int percent) {
-                          err << "\rcorvane-db: copying the tool lists to the server " << percent
-                              << "%" << Qt::flush;
-                      });
-        err << '\n' << Qt::flush;
+                      [&](int percent) { progress.show(percent); });
+        progress.finish();
         if (!QDir().mkpath(files))
             throw DataError(QStringLiteral("%1: cannot create the folder")
                                 .arg(QDir::toNativeSeparators(files)));
@@ -320,19 +312,14 @@ int copy(const QStringList& args, QTextStream& out, QTextStream& err)
     if (args.size() != 2) throw UsageError{QStringLiteral("copy needs FROM and TO")};
     QElapsedTimer timer;
     timer.start();
-    bool shown = false;
     QList<CopiedTable> counts;
     try {
-        counts = copyToolLists(args[0], args[1], [&](int percent) {
-            shown = true;
-            err << "\rcorvane-db: copying " << percent << "%" << Qt::flush;
-        });
+        ProgressLine progress(err, QStringLiteral("corvane-db: copying"));
+        counts = copyToolLists(args[0], args[1], [&](int percent) { progress.show(percent); });
     } catch (...) {
-        if (shown) err << '\n';
         err << "corvane-db: nothing was written to the target\n";
         throw;
     }
-    err << '\n' << Qt::flush;
     for (const CopiedTable& t : std::as_const(counts))
         out << "corvane-db: " << t.table << ": " << t.written << " of " << t.rows << " rows\n";
     out << "corvane-db: copied in " << QString::number(double(timer.elapsed()) / 1000.0, 'f', 1)

@@ -424,12 +424,20 @@ QStringList checkDatabase(const QString& path, QStringList* notes,
         {
             QSqlQuery probe(db.database());
             if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && db.handle() &&
-                sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK)
+                sqlite3_extended_errcode(db.handle()) == SQLITE_READONLY_ROLLBACK) {
+                const QString blocker = unfinishedSaveBlocker(path);
+                if (!blocker.isEmpty())
+                    return {QStringLiteral("the file holds a save that a crash left unfinished "
+                                           "(%1 beside it), which cannot be rolled back while %2 "
+                                           "is read-only: make it writable, and the next open "
+                                           "rolls it back (the file cannot be checked before)")
+                                .arg(native(journal), blocker)};
                 return {QStringLiteral("the file holds a save that a crash left unfinished (%1 "
                                        "beside it); the next open that may write to the file "
                                        "rolls it back, and the file cannot be checked before "
                                        "(this check may not write to it)")
                             .arg(native(journal))};
+            }
         }
         QStringList tables;
         {

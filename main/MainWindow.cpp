@@ -25,6 +25,7 @@
 #include "ui/Guard.h"
 #include "ui/Icons.h"
 #include "ui/MessageBox.h"
+#include "ui/Placement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -580,9 +581,13 @@ void MainWindow::runStartupSteps()
     m_dm.openDatabase(database);
 
     if (geometry.usable()) {
-        move(geometry.left, geometry.top);
-        resize(geometry.width, geometry.height);
-        m_storedOuterSize = QSize(geometry.width, geometry.height);
+        // A stored size larger than the desktop (a hand-edited file, a screen since replaced)
+        // is applied as far as the screen can show it.
+        const QRect frame = ui::fitFrameToArea(geometry.left, geometry.top, geometry.width,
+                                               geometry.height, ui::desktopArea());
+        move(frame.topLeft());
+        resize(frame.size());
+        m_storedOuterSize = frame.size();
     }
 
     applyProgramGridLayout();

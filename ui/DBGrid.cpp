@@ -130,6 +130,13 @@ DBGrid::DBGrid(DataSource* source, QWidget* parent)
         guarded(this, [&] { throw DataError(message); });
     };
     connect(m_model, &DatasetModel::currentRowChanged, this, &DBGrid::followCursor);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation orientation, int first, int last) {
+                const Dataset* ds = dataset();
+                if (orientation == Qt::Vertical && ds && ds->currentDisplayRow() >= first &&
+                    ds->currentDisplayRow() <= last)
+                    announceRowMarker();
+            });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
         m_removingRows = false;
         followCursor(dataset() ? dataset()->currentDisplayRow() : -1);
@@ -149,6 +156,10 @@ void DBGrid::applyColumns()
         if (cols[c].visible) setColumnWidth(c, cols[c].width);
     }
     static_cast<ColumnTitleHeader*>(horizontalHeader())->remeasure();
+    // A layout that hides the current cell's column moves the current cell to the first shown
+    // column of its row: a hidden cell can be neither seen nor read out.
+    if (currentIndex().isValid() && isColumnHidden(currentIndex().column()) && dataset())
+        followCursor(dataset()->currentDisplayRow());
 }
 
 void DBGrid::commitEdit()
@@ -176,7 +187,10 @@ void DBGrid::followCursor(int row)
     if (row >= 0 && row < m_model->rowCount() && column >= 0) {
         const QModelIndex idx = m_model->index(row, column);
         const bool same = idx == currentIndex();
-        if (!same) selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+        // The current cell is also the selected one, from the start: that is how assistive
+        // technology finds the current row of a table.
+        if (!same || !selectionModel()->isSelected(idx))
+            selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
         // A shown grid scrolls to a new current cell by itself; a hidden one lays out its rows
         // and scrolls when it is shown, not for every move made meanwhile.
         if (!isVisible())
@@ -187,6 +201,28 @@ void DBGrid::followCursor(int row)
         selectionModel()->clearCurrentIndex();
     }
     m_following = false;
+}
+
+void DBGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // Coming into the grid lands on its current cell: say which, not only that the table has
+    // the focus.
+    if (QAccessible::isActive() && currentIndex().isValid()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(gridChildIndex(this, currentIndex()));
+        if (focus.child() >= 0) QAccessible::updateAccessibility(&focus);
+    }
+}
+
+void DBGrid::announceRowMarker()
+{
+    // The row indicator changed what it shows (a new row, an edit begun, saved or cancelled).
+    const Dataset* ds = dataset();
+    if (!QAccessible::isActive() || !ds) return;
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    changed.setChild(gridRowIndicatorIndex(this, ds->currentDisplayRow()));
+    if (changed.child() >= 0) QAccessible::updateAccessibility(&changed);
 }
 
 void DBGrid::showEvent(QShowEvent* event)

@@ -51,9 +51,11 @@ protected:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void followCursor(int row);
+    void announceRowMarker();
 
     DatasetModel* m_model;
     bool m_following = false;

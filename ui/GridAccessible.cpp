@@ -1,5 +1,6 @@
 #include "ui/GridAccessible.h"
 
+#include "data/Dataset.h"
 #include "ui/DBGrid.h"
 
 #include <QAccessibleWidget>
@@ -29,6 +30,22 @@ int gridRows(const DBGrid* grid)
     return grid->model() ? grid->model()->rowCount() : 0;
 }
 
+// What the row indicator shows of a row, in words: the current row, and whether it is a new row
+// or a row being edited (saved when the cursor leaves it). Empty for any other row.
+QString rowMarker(const DBGrid* grid, int row)
+{
+    const Dataset* ds = grid->dataset();
+    if (!ds || row < 0 || row != ds->currentDisplayRow()) return QString();
+    switch (ds->state()) {
+    case Dataset::State::Insert:
+        return QStringLiteral("current row, new, not saved yet");
+    case Dataset::State::Edit:
+        return QStringLiteral("current row, being edited, not saved yet");
+    default:
+        return QStringLiteral("current row");
+    }
+}
+
 // A cell, a column title (row -1), a row indicator (column -1) or the corner (both -1). Columns
 // are model columns.
 class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterface
@@ -55,7 +72,15 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) return QString();
+        if (!isValid()) return QString();
+        if (t == QAccessible::Description) {
+            // The row indicator tells what is done to the current row; its cells say so too
+            // while the row is new or being edited.
+            const QString marker = m_row >= 0 ? rowMarker(m_grid, m_row) : QString();
+            if (m_column < 0) return marker;
+            return m_grid->dataset() && m_grid->dataset()->isEditing() ? marker : QString();
+        }
+        if (t != QAccessible::Name && t != QAccessible::Value) return QString();
         const QAbstractItemModel* model = m_grid->model();
         if (m_row < 0 && m_column < 0) return QString();
         if (m_row < 0) return model->headerData(m_column, Qt::Horizontal).toString();
@@ -105,6 +130,9 @@ public:
             st.focused = m_grid->hasFocus() && m_grid->currentIndex() == index;
             st.editable = index.flags() & Qt::ItemIsEditable;
             if (!shown.intersects(rect())) st.invisible = st.offscreen = true;
+        } else if (m_column < 0 && m_row >= 0) {
+            // The row indicator of the current row counts as selected, as it is marked.
+            st.selected = !rowMarker(m_grid, m_row).isEmpty();
         }
         return st;
     }
@@ -192,6 +220,14 @@ public:
         }
         return -1;
     }
+    // The current cell, as Qt's own tables have it: where a screen reader starts reading the
+    // table, focused or not.
+    QAccessibleInterface* focusChild() const override
+    {
+        const QModelIndex current = grid()->currentIndex();
+        if (!current.isValid() || grid()->isColumnHidden(current.column())) return nullptr;
+        return cell(current.row(), current.column());
+    }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint local = grid()->viewport()->mapFromGlobal(QPoint(x, y));
@@ -216,7 +252,12 @@ public:
         if (column < 0 || column >= shown.size()) return QString();
         return grid()->model()->headerData(shown[column], Qt::Horizontal).toString();
     }
-    QString rowDescription(int row) const override { return QString::number(row + 1); }
+    QString rowDescription(int row) const override
+    {
+        const QString marker = rowMarker(grid(), row);
+        return marker.isEmpty() ? QString::number(row + 1)
+                                : QStringLiteral("%1, %2").arg(row + 1).arg(marker);
+    }
     int columnCount() const override { return int(shownColumns(grid()).size()); }
     int rowCount() const override { return corvane::ui::gridRows(grid()); }
     int selectedCellCount() const override { return int(selectedCells().size()); }
@@ -288,6 +329,12 @@ int gridChildIndex(const DBGrid* grid, const QModelIndex& index)
     if (!grid || !index.isValid() || grid->isColumnHidden(index.column())) return -1;
     const QList<int> shown = shownColumns(grid);
     return (index.row() + 1) * (int(shown.size()) + 1) + int(shown.indexOf(index.column())) + 1;
+}
+
+int gridRowIndicatorIndex(const DBGrid* grid, int row)
+{
+    if (!grid || row < 0) return -1;
+    return (row + 1) * (int(shownColumns(grid).size()) + 1);
 }
 
 } // namespace corvane::ui

@@ -30,6 +30,8 @@ QStringList& shown()
 
 // A box is never narrower than this, so that a short question does not look squeezed.
 constexpr int LeastWidth = 260;
+// Room at the right of the text for ink past the last advance, in pixels.
+constexpr int InkOverhang = 3;
 
 // Sizes itself to its text (the message box wraps lines longer than about half the screen, at
 // word boundaries) and moves to the middle of the screen once its final size is known, before
@@ -43,6 +45,11 @@ public:
     {
         setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                        Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        // A line is as wide as its characters' advances, but the last letter's ink may reach a
+        // pixel or two past them (the bar of a final "t"): room for it inside the label, which
+        // clips what it paints.
+        if (auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+            label->setContentsMargins(0, 0, InkOverhang, 0);
     }
 
 protected:

@@ -64,7 +64,6 @@ RequirementsWindow::RequirementsWindow(ShopData& dataModule, SessionState& state
     DAOTable1.setIndexName(QStringLiteral("P_PART_NUMBER"));
     DAOTable2.setTableName(QStringLiteral("FixtureRpt"));
     DAOTable3.setTableName(QStringLiteral("ToolRpt"));
-    DAOTable1.open();
     DAOTable2.open();
     DAOTable3.open();
 
@@ -86,20 +85,43 @@ RequirementsWindow::RequirementsWindow(ShopData& dataModule, SessionState& state
     ReportComponent1->addDataset(QStringLiteral("DAOTable3"), &DAOTable3);
 
     buildWindow();
-    // The list is filled once, from the tool lists as they are at start-up.
-    if (DAOTable1.hasAllKeys())
-        fillListOnce();
-    else
-        connect(&DAOTable1, &Dataset::rowsAppended, this, &RequirementsWindow::fillListOnce,
-                Qt::SingleShotConnection);
+    // The list is filled once, from the tool lists as they are at start-up. A long table's keys
+    // are read on a thread of their own: the window's view of the tool lists starts reading once
+    // the main window's view has all its keys, so that the start shares the processors with one
+    // such reading, not two (on a shop of 100,000 tool lists the shown main window would wait).
+    if (m_dm.Table1.hasAllKeys()) {
+        openProgramList();
+    } else {
+        const auto whenComplete = [this] {
+            if (m_dm.Table1.hasAllKeys()) ui::guarded(this, [this] { openProgramList(); });
+        };
+        m_waitingForKeys << connect(&m_dm.Table1, &Dataset::rowsAppended, this, whenComplete)
+                         << connect(&m_dm.Table1, &Dataset::reset, this, whenComplete);
+    }
 
     resize(334, 289);
     if (QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void RequirementsWindow::openProgramList()
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_waitingForKeys))
+        disconnect(c);
+    m_waitingForKeys.clear();
+    if (DAOTable1.isOpen()) return;
+    DAOTable1.open();
+    if (DAOTable1.hasAllKeys())
+        fillListOnce();
+    else
+        connect(&DAOTable1, &Dataset::rowsAppended, this, &RequirementsWindow::fillListOnce,
+                Qt::SingleShotConnection);
+}
+
 void RequirementsWindow::fillListOnce()
 {
+    if (m_listFilled) return;
+    openProgramList(); // when the window is used before the main window's keys are in
     if (m_listFilled) return;
     m_listFilled = true;
     ListModel->fill();
@@ -107,7 +129,7 @@ void RequirementsWindow::fillListOnce()
 
 void RequirementsWindow::showEvent(QShowEvent* event)
 {
-    fillListOnce(); // in case the rest of the keys has not come yet
+    ui::guarded(this, [this] { fillListOnce(); }); // in case the keys have not all come yet
     QWidget::showEvent(event);
 }
 

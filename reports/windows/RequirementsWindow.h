@@ -63,6 +63,9 @@ protected:
 
 private:
     void buildWindow();
+    // Opens the window's view of the tool lists and fills the list once it has all its keys.
+    void openProgramList();
+    QList<QMetaObject::Connection> m_waitingForKeys; // for the main window's view's keys
     // Fills the list once: at start-up, or for a long tool-list table once its view has read
     // all its keys, so that the start does not wait for them.
     void fillListOnce();

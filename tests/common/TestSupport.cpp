@@ -5,6 +5,7 @@
 #include "dbtool/DbTool.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -324,6 +325,45 @@ QByteArray fileBytes(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
+}
+
+void handToUnprivileged(const QString& path)
+{
+    if (geteuid() != 0) return;
+    const passwd* pw = getpwnam("nobody");
+    if (!pw) qFatal("no user \"nobody\" to hand %s to", qPrintable(path));
+    QStringList paths{path};
+    if (QFileInfo(path).isDir()) {
+        QDirIterator it(path, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths << it.next();
+    }
+    for (const QString& p : std::as_const(paths))
+        if (chown(QFile::encodeName(p).constData(), pw->pw_uid, pw->pw_gid) != 0)
+            qFatal("cannot hand %s to nobody", qPrintable(p));
+}
+
+int runUnprivileged(const QString& program, const QStringList& args, QString* output)
+{
+    QProcess p;
+    if (geteuid() == 0) {
+        const passwd* pw = getpwnam("nobody");
+        if (!pw) qFatal("no user \"nobody\" to run %s as", qPrintable(program));
+        const uid_t uid = pw->pw_uid;
+        const gid_t gid = pw->pw_gid;
+        p.setChildProcessModifier([uid, gid] {
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(127);
+        });
+    }
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    if (output) *output = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 } // namespace corvane::test

@@ -91,6 +91,16 @@ QVariantList queryColumn(const QString& file, const QString& sql, const QVariant
 // The message of the DataError that `fn` throws; empty when it throws none.
 QString errorOf(const std::function<void()>& fn);
 
+// Permissions do not stop root, whom the tests often run as. A test of what a read-only file or
+// folder does runs the program concerned as the user "nobody" instead, on files handed to it.
+// Hands a file, or a folder with everything in it, to "nobody" when running as root (nothing
+// otherwise).
+void handToUnprivileged(const QString& path);
+// Runs a program as "nobody" when running as root, as the tests' own user otherwise; its exit
+// code (-1 when it crashed or did not end within a minute), with what it wrote on standard output
+// and error in `output`.
+int runUnprivileged(const QString& program, const QStringList& args, QString* output = nullptr);
+
 // A file of the real Access files some tests read, from the folder CORVANE_TESTDATA that the
 // build sets (by default ../shared/testdata beside the project); empty when it is missing.
 QString testDataFile(const QString& name);

@@ -85,6 +85,7 @@ private slots:
     void refusesFilesThatAreNoDatabase();
     void readOnlyFilesNameTheirCause_data();
     void readOnlyFilesNameTheirCause();
+    void unfinishedSaveInReadOnlyFolder();
     void missingFileAndOpenConnection();
     void cursorMovesAndEndFlags();
     void emptyView();
@@ -206,10 +207,59 @@ void TestDataset::readOnlyFilesNameTheirCause()
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     const QStringList before = QDir(copyDir.path()).entryList(QDir::Files);
     const QString message = errorOf([&] { ShopData dm(path, nullptr); });
-    QVERIFY2(message.contains(wal ? "WAL journal mode" : "a save that was not finished"),
+    QVERIFY2(message.contains(wal ? "WAL journal mode" : "a save that a crash left unfinished"),
              qPrintable(message));
     QVERIFY2(message.contains("make it writable", Qt::CaseInsensitive), qPrintable(message));
     QCOMPARE(QDir(copyDir.path()).entryList(QDir::Files), before); // no -wal or -shm left
+}
+
+// A copy of the tool lists taken in the middle of a save (the file and its journal) in a folder
+// that may not be written: opening it names the unfinished save and the read-only folder, as
+// `corvane-db check` does, and leaves the journal; once the folder may be written, the save is
+// rolled back and the file opens with what was saved before.
+void TestDataset::unfinishedSaveInReadOnlyFolder()
+{
+    CORVANE_FILE_ENGINE_ONLY();
+    TempShop shop;
+    shop.addProgram("A100");
+    QTemporaryDir outer;
+    const QString folder = outer.filePath("shop");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/corvane2000.mdb";
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(shop.toolList().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db,
+                     "PRAGMA cache_size=2; BEGIN; UPDATE Programs SET P_PICTURE = "
+                     "hex(randomblob(20000));",
+                     nullptr, nullptr, nullptr);
+        QVERIFY(QFile::copy(shop.toolList(), path));
+        QVERIFY(QFile::copy(shop.toolList() + "-journal", path + "-journal"));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    handToUnprivileged(outer.path());
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(folder, readOnly));
+
+    QString opened, checked;
+    QCOMPARE(runUnprivileged(CORVANE_OPEN_PROBE, {path}, &opened), 1);
+    QCOMPARE(runUnprivileged(CORVANE_DB_PROGRAM, {"check", path}, &checked), 1);
+    for (const QString& said : {opened, checked}) {
+        QVERIFY2(said.contains("a save that a crash left unfinished") &&
+                     said.contains(QDir::toNativeSeparators(path + "-journal")) &&
+                     said.contains("cannot be rolled back while its folder is read-only"),
+                 qPrintable(said));
+        QVERIFY2(!said.contains("disk I/O error"), qPrintable(said));
+    }
+    QVERIFY(QFileInfo(path + "-journal").size() > 0);
+
+    QVERIFY(QFile::setPermissions(folder, readOnly | QFile::WriteOwner));
+    QCOMPARE(runUnprivileged(CORVANE_OPEN_PROBE, {path}, &opened), 0);
+    QCOMPARE(opened.trimmed(), QStringLiteral("opened: 1 tool lists"));
+    QVERIFY(!QFileInfo::exists(path + "-journal"));
+    QVERIFY(queryValue(path, "SELECT P_PICTURE FROM Programs").isNull());
 }
 
 void TestDataset::missingFileAndOpenConnection()

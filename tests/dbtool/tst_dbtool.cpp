@@ -7,8 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -149,6 +150,7 @@ private slots:
     void demoSpreadsGivenToolCount();
     void demoRefusesFilledDatabase();
     void demoDrawsItsPictures();
+    void progressInALogIsWholeLines();
 
     void checkReportsSchemaFaults_data();
     void checkReportsSchemaFaults();
@@ -861,6 +863,26 @@ void TestDbTool::demoDrawsItsPictures()
     }
     // Files already there are kept.
     QCOMPARE(writeDemoPictures(tmp.path()), 0);
+}
+
+// Off a terminal (a log, CI), the progress of `demo` is a few whole lines, not one line redrawn
+// with carriage returns or run together.
+void TestDbTool::progressInALogIsWholeLines()
+{
+    QTemporaryDir tmp;
+    QProcess demo;
+    demo.start(QStringLiteral(CORVANE_DB_PROGRAM), {"demo", tmp.path(), "--lists", "300"});
+    QVERIFY(demo.waitForFinished(60000));
+    QCOMPARE(demo.exitCode(), 0);
+    const QString err = QString::fromUtf8(demo.readAllStandardError());
+    QVERIFY2(!err.contains(QLatin1Char('\r')), qPrintable(err));
+    const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 3 && lines.size() <= 12, qPrintable(err));
+    const QRegularExpression line(QStringLiteral("^corvane-db: writing the demo shop \\d+%$"));
+    for (const QString& l : lines)
+        QVERIFY2(line.match(l).hasMatch(), qPrintable(l));
+    QCOMPARE(lines.first(), QStringLiteral("corvane-db: writing the demo shop 0%"));
+    QCOMPARE(lines.last(), QStringLiteral("corvane-db: writing the demo shop 100%"));
 }
 
 QTEST_GUILESS_MAIN(TestDbTool)

@@ -135,7 +135,12 @@ void TestServerCopy::failedCopyLeavesNothing()
 
     // A server database that holds tool lists already is refused, and left as it was.
     execSql(file, "DELETE FROM Tool8");
+    err.clear();
     QCOMPARE(run({"copy", file, server}, &out, &err), 0);
+    // Its progress, off a terminal: whole lines, the last at the end of the work.
+    QVERIFY2(!err.contains(QLatin1Char('\r')) &&
+                 err.endsWith(QStringLiteral("corvane-db: copying 100%\n")),
+             qPrintable(err));
     QCOMPARE(run({"copy", file, server}, &out, &err), 1);
     QVERIFY2(err.contains("holds tool lists already"), qPrintable(err));
     QCOMPARE(queryValue(server, "SELECT count(*) FROM Programs").toInt(), 1);

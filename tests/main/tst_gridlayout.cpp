@@ -8,9 +8,11 @@
 #include "ui/DBGrid.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -52,6 +54,7 @@ private slots:
     void noSettingsInProgramFolder();
     void capitals();
     void screenReadersSeeShownColumns();
+    void screenReadersFindTheCurrentRow();
 };
 
 void TestGridLayout::emptyHeadingsCloseUp()
@@ -337,6 +340,73 @@ void TestGridLayout::screenReadersSeeShownColumns()
     QTest::keyClick(tools, Qt::Key_Escape);
     QAccessible::setActive(false);
     QCOMPARE(QAccessible::queryAccessibleInterface(tools)->tableInterface()->rowCount(), 2);
+}
+
+// From the start, each grid tells assistive technology which cell is current (the table's focus
+// child, selected, on a shown column of the cursor's row) and what its row indicator marks; the
+// delivered layouts hide the key column the cursor would otherwise start on.
+void TestGridLayout::screenReadersFindTheCurrentRow()
+{
+    ShopRun run;
+    const qint64 list = run.shop.addProgram(QStringLiteral("4711"), QStringLiteral("20"));
+    run.shop.addTools(list, {1, 2});
+    run.shop.addProgram(QStringLiteral("4712"), QStringLiteral("10"));
+    QVERIFY(run.start());
+    MainWindow& main = run.main();
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+    const auto marker = [](QAccessibleInterface* cell) {
+        return cell->tableCellInterface()->rowHeaderCells().value(0);
+    };
+    for (ui::DBGrid* grid : {main.Grid1, main.Grid2}) {
+        QVERIFY(grid->isColumnHidden(0)); // the key column
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+        QAccessibleInterface* current = table->focusChild();
+        QVERIFY2(current, qPrintable(grid->objectName()));
+        QCOMPARE(current->role(), QAccessible::Cell);
+        QCOMPARE(current->tableCellInterface()->rowIndex(), 0);
+        QCOMPARE(current->tableCellInterface()->columnIndex(), 0);
+        QVERIFY(current->state().selected);
+        QCOMPARE(table->tableInterface()->selectedCells(), QList<QAccessibleInterface*>{current});
+        QCOMPARE(marker(current)->text(QAccessible::Description), QStringLiteral("current row"));
+        QVERIFY(marker(current)->state().selected);
+        QCOMPARE(table->tableInterface()->rowDescription(0), QStringLiteral("1, current row"));
+        QAccessibleInterface* second = table->tableInterface()->cellAt(1, 0);
+        QCOMPARE(marker(second)->text(QAccessible::Description), QString());
+        QVERIFY(!marker(second)->state().selected);
+    }
+
+    // Coming into the tool grid, its current cell has the focus.
+    QApplication::setActiveWindow(&main);
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    main.Grid2->setFocus(Qt::TabFocusReason);
+    QAccessibleInterface* tools = QAccessible::queryAccessibleInterface(main.Grid2);
+    QVERIFY(tools->focusChild()->state().focused);
+
+    // The row indicator's marks, in words, on the indicator and on the cells of the row.
+    struct Step
+    {
+        std::function<void()> action;
+        QString said;
+        bool onCells;
+    };
+    Dataset& t2 = run.dm().Table2;
+    const Step steps[] = {
+        {[&] { QTest::keyClick(main.Grid2, Qt::Key_Insert); }, "current row, new, not saved yet",
+         true},
+        {[&] { QTest::keyClick(main.Grid2, Qt::Key_Escape); }, "current row", false},
+        {[&] { t2.edit(); }, "current row, being edited, not saved yet", true},
+        {[&] { t2.cancel(); }, "current row", false},
+    };
+    for (const Step& step : steps) {
+        step.action();
+        QAccessibleInterface* current = tools->focusChild();
+        QVERIFY(current);
+        QCOMPARE(current->tableCellInterface()->rowIndex(), t2.currentDisplayRow());
+        QCOMPARE(marker(current)->text(QAccessible::Description), step.said);
+        QCOMPARE(current->text(QAccessible::Description), step.onCells ? step.said : QString());
+    }
 }
 
 QTEST_MAIN(TestGridLayout)

@@ -8,8 +8,10 @@
 #include "ui/DBMemo.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QSplitter>
@@ -205,6 +207,7 @@ void TestStartup::storedGeometry_data()
     QTest::newRow("height 90") << 90 << 900 << false;
     QTest::newRow("height 100") << 100 << 800 << false;
     QTest::newRow("width 100") << 600 << 100 << false;
+    QTest::newRow("beyond any screen") << 2147483647 << 99999 << true;
 }
 
 void TestStartup::storedGeometry()
@@ -219,9 +222,13 @@ void TestStartup::storedGeometry()
     const QRect frame = run.main().frameGeometry();
     if (applied) {
         QCOMPARE(frame.topLeft(), QPoint(40, 30));
-        // A stored size below the window's minimum gives way to the minimum.
-        QCOMPARE(frame.width(), std::max(width, run.main().minimumWidth()));
-        QCOMPARE(frame.height(), std::max(height, run.main().minimumHeight()));
+        // A stored size below the window's minimum gives way to the minimum, one above the
+        // desktop's free area to that area.
+        const QSize desktop = QGuiApplication::primaryScreen()->availableVirtualSize();
+        QCOMPARE(frame.width(),
+                 std::min(std::max(width, run.main().minimumWidth()), desktop.width()));
+        QCOMPARE(frame.height(),
+                 std::min(std::max(height, run.main().minimumHeight()), desktop.height()));
     } else {
         QVERIFY(frame.topLeft() != QPoint(40, 30));
         QVERIFY(frame.size() != QSize(width, height));

@@ -4,8 +4,11 @@
 
 #include "data/Config.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 using namespace corvane;
@@ -18,6 +21,7 @@ private slots:
     void init();
     void storedFrameStaysOverStarts();
     void closingWritesTheFrame();
+    void oversizedStoredSizeFitsTheScreen();
 
 private:
     // Starts the program and shows the main window until its frame is on screen.
@@ -84,6 +88,48 @@ void TestWindowFrame::closingWritesTheFrame()
     QCOMPARE(config.top(), 120);
     QCOMPARE(config.height(), frame.height());
     QCOMPARE(config.width(), frame.width());
+}
+
+// A hand-edited corvane.ini asks for a window far larger than any screen: it opens as large as
+// the screen can show, and closing it by the title bar ends the program's event loop and writes
+// the frame it had.
+void TestWindowFrame::oversizedStoredSizeFitsTheScreen()
+{
+    ShopRun run;
+    run.writeIni(QStringLiteral("[Corvane]\nLeft=0\nTop=0\nWidth=99999\nHeight=2147483647\n"));
+    QVERIFY(run.start());
+    const QRect desktop = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    QRect shownFrame;
+    bool framed = false;
+    // The window is closed as the window manager closes it, once it stands framed on screen;
+    // an event loop that does not end fails the test instead of hanging it.
+    QTimer::singleShot(0, [&] {
+        MainWindow& window = run.main();
+        framed =
+            QTest::qWaitForWindowExposed(&window) &&
+            QTest::qWaitFor([&] { return !window.windowHandle()->frameMargins().isNull(); }, 10000);
+        shownFrame = window.frameGeometry();
+        window.windowHandle()->close();
+    });
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(99); });
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(run.program->run(), 0);
+    QVERIFY2(clock.elapsed() < 20000, "closing did not end the program at once");
+    QVERIFY2(framed, "the main window got no frame");
+    QVERIFY2(desktop.contains(shownFrame),
+             qPrintable(QStringLiteral("frame %1,%2 %3x%4 beyond the desktop %5x%6")
+                            .arg(shownFrame.x())
+                            .arg(shownFrame.y())
+                            .arg(shownFrame.width())
+                            .arg(shownFrame.height())
+                            .arg(desktop.width())
+                            .arg(desktop.height())));
+    const Config config(run.folder());
+    QCOMPARE(config.left(), shownFrame.x());
+    QCOMPARE(config.top(), shownFrame.y());
+    QCOMPARE(config.width(), shownFrame.width());
+    QCOMPARE(config.height(), shownFrame.height());
 }
 
 QTEST_MAIN(TestWindowFrame)

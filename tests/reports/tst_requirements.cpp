@@ -182,6 +182,8 @@ private slots:
     void windowAndList();
     void listIsFilledOnce();
     void longListIsFilledWhenItsKeysArrive();
+    void longListWaitsForTheMainWindowsKeys_data();
+    void longListWaitsForTheMainWindowsKeys();
     void headerClicksSortAndReverse();
     void sortReadingCanBeCancelled();
     void printCommand_data();
@@ -450,6 +452,39 @@ void tst_requirements::longListIsFilledWhenItsKeysArrive()
     QVERIFY(run.start());
     QTRY_COMPARE(run.model().rowCount(), 600);
     QCOMPARE(run.model().data(run.model().index(0, 0)).toString(), QStringLiteral("L001"));
+    QCOMPARE(run.model().data(run.model().index(599, 0)).toString(), QStringLiteral("L600"));
+}
+
+// A long table's keys are read on a thread: the window's own view of the tool lists starts its
+// reading only once the main window's view has all its keys, so that the start shares the
+// processors with one such reading, not two. Shown before that, the window reads them at once.
+void tst_requirements::longListWaitsForTheMainWindowsKeys_data()
+{
+    QTest::addColumn<bool>("shownAtOnce");
+    QTest::newRow("left hidden") << false;
+    QTest::newRow("shown at once") << true;
+}
+
+void tst_requirements::longListWaitsForTheMainWindowsKeys()
+{
+    QFETCH(bool, shownAtOnce);
+    RequirementsRun run;
+    execSql(run.shop.toolList(),
+            QStringLiteral("INSERT INTO Programs (P_PART_NUMBER) WITH RECURSIVE n(i) AS "
+                           "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                           "SELECT printf('L%03d', i) FROM n"),
+            {});
+    QVERIFY(run.start());
+    // The main window's view takes the rest of its keys on the event loop, not yet run.
+    QVERIFY(!run.dm().Table1.hasAllKeys());
+    QVERIFY(!run.form().DAOTable1.isOpen());
+    if (shownAtOnce) {
+        run.form().show();
+        QCOMPARE(run.model().rowCount(), 600);
+    }
+    QTRY_VERIFY(run.dm().Table1.hasAllKeys());
+    QTRY_COMPARE(run.model().rowCount(), 600);
+    QVERIFY(run.form().DAOTable1.isOpen());
     QCOMPARE(run.model().data(run.model().index(599, 0)).toString(), QStringLiteral("L600"));
 }
 

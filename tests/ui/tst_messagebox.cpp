@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 using namespace corvane;
 
@@ -66,13 +67,19 @@ TestMessageBox::Seen TestMessageBox::inspect(const std::function<void()>& show,
             const QFontMetrics fm(label->font());
             const int room = label->contentsRect().width();
             const QStringList lines = label->text().split(QLatin1Char('\n'));
+            // The label clips what it paints: the ink of a line (which may reach past its
+            // advance) must lie inside it.
+            const auto inkRight = [&](const QString& line) {
+                return label->contentsRect().left() +
+                       std::max(fm.horizontalAdvance(line), fm.boundingRect(line).right() + 1);
+            };
             if (!label->wordWrap()) {
                 for (const QString& line : lines)
-                    if (fm.horizontalAdvance(line) > room)
+                    if (fm.horizontalAdvance(line) > room || inkRight(line) > label->width())
                         seen.problems << QStringLiteral("line cut: %1 (%2 > %3 pixels)")
                                              .arg(line)
-                                             .arg(fm.horizontalAdvance(line))
-                                             .arg(room);
+                                             .arg(inkRight(line))
+                                             .arg(label->width());
                 if (label->height() < lines.size() * fm.lineSpacing())
                     seen.problems << QStringLiteral("lines cut off below");
             } else {
@@ -103,6 +110,7 @@ void TestMessageBox::showsEveryWord_data()
 
     QTest::newRow("short question") << "Delete record?";
     QTest::newRow("empty dataset") << "Cannot perform this operation on an empty dataset";
+    QTest::newRow("closed dataset") << "Cannot perform this operation on a closed dataset";
     QTest::newRow("query refusal")
         << "Only a single read-only query can be run here. This statement was not run; nothing "
            "was changed.";
