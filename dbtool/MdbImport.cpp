@@ -7,6 +7,7 @@
 #include "data/Schema.h"
 #include "dbtool/DbConnection.h"
 #include "dbtool/DbTool.h"
+#include "dbtool/ProgressLine.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -865,17 +866,9 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
     // Progress shows once the import has taken half a second, so small files stay quiet.
     QElapsedTimer timer;
     timer.start();
-    int shown = -1;
-    qsizetype lineLength = 0;
+    ProgressLine progress(err, QStringLiteral("corvane-db: importing"));
     options.progress = [&](int percent, const QString& table) {
-        if (percent == shown || timer.elapsed() < 500) return;
-        shown = percent;
-        QString line = QStringLiteral("corvane-db: importing %1%").arg(percent);
-        if (!table.isEmpty()) line += QStringLiteral(" (%1)").arg(table);
-        const qsizetype length = line.size();
-        if (length < lineLength) line += QString(lineLength - length, QLatin1Char(' '));
-        lineLength = length;
-        err << '\r' << line << Qt::flush;
+        if (timer.elapsed() >= 500) progress.show(percent, table);
     };
     try {
         const QFileInfo sourceInfo(paths[0]);
@@ -890,17 +883,13 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
         reading.stop = &stopRequested;
         if (verbose)
             reading.libraryOutput = [&](const QString& line) {
-                if (shown >= 0) {
-                    err << '\n';
-                    shown = -1;
-                    lineLength = 0;
-                }
+                progress.finish();
                 err << "libmdb: " << line << '\n' << Qt::flush;
             };
         std::unique_ptr<TableSource> source = openAccessFile(paths[0], reading);
         const ImportResult result = all ? importAllTables(*source, paths[1], options)
                                         : importCorvaneTables(*source, paths[1], options);
-        if (shown >= 0) err << '\n' << Qt::flush;
+        progress.finish();
         out << summaryText(result);
         out << "corvane-db: wrote ";
         QStringList files;
@@ -910,11 +899,11 @@ int runImportCommand(const QStringList& args, QTextStream& out, QTextStream& err
             << QString::number(double(timer.elapsed()) / 1000.0, 'f', 1) << " s)\n";
         return 0;
     } catch (const DataError& e) {
-        if (shown >= 0) err << '\n';
+        progress.finish();
         err << "corvane-db: " << e.message() << '\n';
         return 1;
     } catch (const std::exception& e) {
-        if (shown >= 0) err << '\n';
+        progress.finish();
         err << "corvane-db: " << e.what() << '\n';
         return 1;
     }

@@ -19,7 +19,8 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    void show(int percent);
+    // `detail` follows the percentage in parentheses: the table being read, for instance.
+    void show(int percent, const QString& detail = QString());
     // Ends a line drawn in place, so that what follows starts on a line of its own.
     void finish();
 
@@ -32,6 +33,8 @@ private:
     bool m_terminal;
     int m_shown = -1;    // the last percentage written
     bool m_open = false; // a line drawn in place is not ended yet
+    qsizetype m_drawn = 0; // the length of the line drawn in place
+    QString m_detail;
 };
 
 } // namespace corvane::dbtool
