@@ -139,6 +139,7 @@ int reportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
                                               {QStringLiteral("DAOTable2"), &fixtures},
                                               {QStringLiteral("DAOTable3"), &tools}});
     renderer.templateFolder = QFileInfo(templateFile).absolutePath() + QLatin1Char('/');
+    renderer.templateName = QDir::toNativeSeparators(templateFile);
     // Pictures are looked up where the program would: its PicturePath, else the shop's folder.
     renderer.picturePath = QDir(o.dir).absolutePath() + QLatin1Char('/');
     QString error;

@@ -1,6 +1,7 @@
 #include "reports/ReportExpression.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 namespace corvane::report {
@@ -14,7 +15,53 @@ QString numberText(double n)
     return QString::number(n, 'g', 12);
 }
 
+[[noreturn]] void valueTooLong()
+{
+    throw EvaluationError{QStringLiteral("a value grows beyond %1 characters").arg(MaxValueLength)};
+}
+
+QString checked(QString text)
+{
+    if (text.size() > MaxValueLength) valueTooLong();
+    return text;
+}
+
+QString joined(const QString& a, const QString& b)
+{
+    if (a.size() + b.size() > MaxValueLength) valueTooLong();
+    return a + b;
+}
+
+// Letters changed piece by piece: the library's conversion of a whole text slows down with its
+// length when letters change their length ('ß' becomes "SS").
+QString changeCase(const QString& text, bool upper)
+{
+    constexpr qsizetype Piece = 1024;
+    if (text.size() <= Piece) return checked(upper ? text.toUpper() : text.toLower());
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype n = std::min(Piece, text.size() - at);
+        if (at + n < text.size() && text.at(at + n - 1).isHighSurrogate()) --n;
+        const QString piece = text.mid(at, n);
+        out += upper ? piece.toUpper() : piece.toLower();
+        if (out.size() > MaxValueLength) valueTooLong();
+        at += n;
+    }
+    return out;
+}
+
 } // namespace
+
+QString formatDate(const QDate& date, const QString& format)
+{
+    if (format.size() > MaxDateFormatLength)
+        throw EvaluationError{QStringLiteral("the date format holds %1 characters; a date format "
+                                             "holds at most %2")
+                                  .arg(format.size())
+                                  .arg(MaxDateFormatLength)};
+    return date.toString(format);
+}
 
 Value Value::ofText(const QString& t)
 {
@@ -74,7 +121,7 @@ public:
     explicit FieldNode(FieldRef ref) : m_ref(std::move(ref)) {}
     Value eval(const Context& c) const override
     {
-        return readNumber(c.field(m_ref.dataset, m_ref.name));
+        return readNumber(checked(c.field(m_ref.dataset, m_ref.name)));
     }
     void collect(std::vector<FieldRef>& fields, std::vector<Node*>&) override
     {
@@ -85,42 +132,56 @@ private:
     FieldRef m_ref;
 };
 
-class Binary : public Node
+// One operator applied to two values.
+Value apply(QChar op, const Value& a, const Value& b)
+{
+    if (op == QLatin1Char('&')) return Value::ofText(joined(a.text, b.text));
+    if (op == QLatin1Char('+') && (!a.isNumber || !b.isNumber))
+        return Value::ofText(joined(a.text, b.text));
+    // Arithmetic on an empty value counts it as 0; on other text it gives an empty result.
+    const bool aOk = a.isNumber || a.text.trimmed().isEmpty();
+    const bool bOk = b.isNumber || b.text.trimmed().isEmpty();
+    if (!aOk || !bOk) return Value::ofText(QString());
+    switch (op.unicode()) {
+    case '+':
+        return Value::ofNumber(a.number + b.number);
+    case '-':
+        return Value::ofNumber(a.number - b.number);
+    case '*':
+        return Value::ofNumber(a.number * b.number);
+    default:
+        if (b.number == 0) return Value::ofText(QString());
+        return Value::ofNumber(a.number / b.number);
+    }
+}
+
+// Operands joined by operators of one precedence, worked out from left to right. Held as a row,
+// not as a tree, so that a long sum takes no deeper calls than a short one.
+class Chain : public Node
 {
 public:
-    Binary(QChar op, NodePtr l, NodePtr r) : m_op(op), m_l(std::move(l)), m_r(std::move(r)) {}
+    explicit Chain(NodePtr first) : m_first(std::move(first)) {}
+    void add(QChar op, NodePtr operand) { m_rest.emplace_back(op, std::move(operand)); }
+    bool single() const { return m_rest.empty(); }
+    NodePtr takeFirst() { return std::move(m_first); }
+
     Value eval(const Context& c) const override
     {
-        const Value a = m_l->eval(c);
-        const Value b = m_r->eval(c);
-        if (m_op == QLatin1Char('&')) return Value::ofText(a.text + b.text);
-        if (m_op == QLatin1Char('+') && (!a.isNumber || !b.isNumber))
-            return Value::ofText(a.text + b.text);
-        // Arithmetic on an empty value counts it as 0; on other text it gives an empty result.
-        const bool aOk = a.isNumber || a.text.trimmed().isEmpty();
-        const bool bOk = b.isNumber || b.text.trimmed().isEmpty();
-        if (!aOk || !bOk) return Value::ofText(QString());
-        switch (m_op.unicode()) {
-        case '+':
-            return Value::ofNumber(a.number + b.number);
-        case '-':
-            return Value::ofNumber(a.number - b.number);
-        case '*':
-            return Value::ofNumber(a.number * b.number);
-        default:
-            if (b.number == 0) return Value::ofText(QString());
-            return Value::ofNumber(a.number / b.number);
-        }
+        Value value = m_first->eval(c);
+        for (const auto& [op, operand] : m_rest)
+            value = apply(op, value, operand->eval(c));
+        return value;
     }
     void collect(std::vector<FieldRef>& f, std::vector<Node*>& a) override
     {
-        m_l->collect(f, a);
-        m_r->collect(f, a);
+        m_first->collect(f, a);
+        for (auto& entry : m_rest)
+            entry.second->collect(f, a);
     }
 
 private:
-    QChar m_op;
-    NodePtr m_l, m_r;
+    NodePtr m_first;
+    std::vector<std::pair<QChar, NodePtr>> m_rest;
 };
 
 class Negate : public Node
@@ -177,7 +238,8 @@ public:
     {
         switch (m_fn) {
         case Fn::Sum:
-            return Value::ofNumber(m_sum);
+            // Nothing to add up is nothing, not 0: a requirement never worked out prints blank.
+            return m_numbers ? Value::ofNumber(m_sum) : Value::ofText(QString());
         case Fn::Count:
             return Value::ofNumber(double(m_count));
         case Fn::Page:
@@ -187,7 +249,7 @@ public:
         case Fn::Date: {
             const QDate d = c.now().date();
             if (m_args.empty()) return Value::ofText(QLocale().toString(d, QLocale::ShortFormat));
-            return Value::ofText(d.toString(m_args[0]->eval(c).text));
+            return Value::ofText(formatDate(d, m_args[0]->eval(c).text));
         }
         case Fn::Time:
             return Value::ofText(QLocale().toString(c.now().time(), QLocale::ShortFormat));
@@ -199,9 +261,9 @@ public:
             return Value{QString::number(v.number, 'f', decimals), true, v.number};
         }
         case Fn::Upper:
-            return Value::ofText(m_args[0]->eval(c).text.toUpper());
+            return Value::ofText(changeCase(m_args[0]->eval(c).text, true));
         case Fn::Lower:
-            return Value::ofText(m_args[0]->eval(c).text.toLower());
+            return Value::ofText(changeCase(m_args[0]->eval(c).text, false));
         case Fn::Trim:
             return Value::ofText(m_args[0]->eval(c).text.trimmed());
         case Fn::IfEmpty: {
@@ -211,14 +273,18 @@ public:
         case Fn::Label: {
             const Value v = m_args[1]->eval(c);
             if (v.text.trimmed().isEmpty()) return Value::ofText(QString());
-            return Value::ofText(m_args[0]->eval(c).text + v.text);
+            return Value::ofText(joined(m_args[0]->eval(c).text, v.text));
         }
         case Fn::Join: {
             const QString separator = m_args[0]->eval(c).text;
             QStringList parts;
+            qsizetype length = 0;
             for (size_t i = 1; i < m_args.size(); ++i) {
                 const QString t = m_args[i]->eval(c).text.trimmed();
-                if (!t.isEmpty()) parts.append(t);
+                if (t.isEmpty()) continue;
+                length += t.size() + (parts.isEmpty() ? 0 : separator.size());
+                if (length > MaxValueLength) valueTooLong();
+                parts.append(t);
             }
             return Value::ofText(parts.join(separator));
         }
@@ -238,13 +304,17 @@ public:
         ++m_count;
         if (m_fn == Fn::Sum) {
             const Value v = m_args[0]->eval(c);
-            if (v.isNumber) m_sum += v.number;
+            if (v.isNumber) {
+                m_sum += v.number;
+                m_numbers = true;
+            }
         }
     }
     void reset() override
     {
         m_sum = 0;
         m_count = 0;
+        m_numbers = false;
     }
 
 private:
@@ -252,6 +322,7 @@ private:
     std::vector<NodePtr> m_args;
     double m_sum = 0;
     qint64 m_count = 0;
+    bool m_numbers = false; // a row held a number for sum
 };
 
 // ---- the parser ----
@@ -266,14 +337,52 @@ public:
         NodePtr n = concat();
         skip();
         if (m_i < m_s.size()) fail(QStringLiteral("unexpected \"%1\"").arg(m_s.mid(m_i, 10)));
+        // Reading is quick at any length; working a long one out for every row is not.
+        if (m_s.size() > MaxExpressionLength)
+            throw QStringLiteral("the expression holds %1 characters; an expression holds at "
+                                 "most %2")
+                .arg(m_s.size())
+                .arg(MaxExpressionLength);
         return n;
     }
 
 private:
     [[noreturn]] void fail(const QString& what)
     {
-        throw QStringLiteral("%1 at position %2 of \"%3\"").arg(what).arg(m_i + 1).arg(m_s);
+        throw QStringLiteral("%1 at position %2 of %3").arg(what).arg(m_i + 1).arg(around());
     }
+    // The expression as a message quotes it: whole when short, else the part around the fault.
+    QString around() const
+    {
+        constexpr int Room = 30;
+        if (m_s.size() <= 3 * Room) return QLatin1Char('"') + m_s + QLatin1Char('"');
+        const qsizetype from = std::max<qsizetype>(0, m_i - Room);
+        const qsizetype to = std::min<qsizetype>(m_s.size(), m_i + Room);
+        return QStringLiteral("\"%1%2%3\"")
+            .arg(from > 0 ? QStringLiteral("…") : QString(), m_s.mid(from, to - from),
+                 to < m_s.size() ? QStringLiteral("…") : QString());
+    }
+
+    // One level deeper: parentheses, a function's values or a minus sign. Each level is a call
+    // of the parser and of the evaluation, so the depth is bounded.
+    class Nesting
+    {
+    public:
+        explicit Nesting(Parser& parser) : m_parser(parser)
+        {
+            if (++m_parser.m_depth > MaxNesting)
+                throw QStringLiteral("the expression nests deeper than %1 levels (parentheses, "
+                                     "functions and minus signs inside each other)")
+                    .arg(MaxNesting);
+        }
+        ~Nesting() { --m_parser.m_depth; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& m_parser;
+    };
+
     void skip()
     {
         while (m_i < m_s.size() && m_s[m_i].isSpace())
@@ -293,40 +402,34 @@ private:
         if (!take(ch)) fail(QStringLiteral("\"%1\" expected").arg(ch));
     }
 
-    NodePtr concat()
+    // A row of operands joined by the operators `ops`, each operand read by `operand`.
+    template <typename Operand> NodePtr chain(std::initializer_list<char> ops, Operand operand)
     {
-        NodePtr l = additive();
-        while (take(QLatin1Char('&')))
-            l = std::make_unique<Binary>(QLatin1Char('&'), std::move(l), additive());
-        return l;
-    }
-    NodePtr additive()
-    {
-        NodePtr l = term();
+        auto row = std::make_unique<Chain>((this->*operand)());
         for (;;) {
-            if (take(QLatin1Char('+')))
-                l = std::make_unique<Binary>(QLatin1Char('+'), std::move(l), term());
-            else if (take(QLatin1Char('-')))
-                l = std::make_unique<Binary>(QLatin1Char('-'), std::move(l), term());
-            else
-                return l;
+            bool found = false;
+            for (char op : ops) {
+                if (take(QLatin1Char(op))) {
+                    row->add(QLatin1Char(op), (this->*operand)());
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) break;
         }
+        if (row->single()) return row->takeFirst();
+        return row;
     }
-    NodePtr term()
-    {
-        NodePtr l = unary();
-        for (;;) {
-            if (take(QLatin1Char('*')))
-                l = std::make_unique<Binary>(QLatin1Char('*'), std::move(l), unary());
-            else if (take(QLatin1Char('/')))
-                l = std::make_unique<Binary>(QLatin1Char('/'), std::move(l), unary());
-            else
-                return l;
-        }
-    }
+
+    NodePtr concat() { return chain({'&'}, &Parser::additive); }
+    NodePtr additive() { return chain({'+', '-'}, &Parser::term); }
+    NodePtr term() { return chain({'*', '/'}, &Parser::unary); }
     NodePtr unary()
     {
-        if (take(QLatin1Char('-'))) return std::make_unique<Negate>(unary());
+        if (take(QLatin1Char('-'))) {
+            Nesting deeper(*this);
+            return std::make_unique<Negate>(unary());
+        }
         return primary();
     }
     static bool identStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
@@ -345,6 +448,7 @@ private:
         if (m_i >= m_s.size()) fail(QStringLiteral("a value expected"));
         const QChar c = m_s[m_i];
         if (take(QLatin1Char('('))) {
+            Nesting deeper(*this);
             NodePtr n = concat();
             expect(QLatin1Char(')'));
             return n;
@@ -383,7 +487,8 @@ private:
             const FnInfo* info = nullptr;
             for (const FnInfo& f : functions)
                 if (name.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0) info = &f;
-            if (!info) fail(QStringLiteral("unknown function \"%1\"").arg(name));
+            if (!info) fail(QStringLiteral("unknown function \"%1\"").arg(shortName(name)));
+            Nesting deeper(*this);
             std::vector<NodePtr> args;
             if (!take(QLatin1Char(')'))) {
                 do {
@@ -409,8 +514,14 @@ private:
         return std::make_unique<FieldNode>(FieldRef{QString(), name});
     }
 
+    static QString shortName(const QString& name)
+    {
+        return name.size() > 40 ? name.left(40) + QStringLiteral("…") : name;
+    }
+
     const QString& m_s;
     int m_i = 0;
+    int m_depth = 0;
 };
 
 } // namespace

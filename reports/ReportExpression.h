@@ -21,7 +21,21 @@ namespace corvane::report {
 //
 // Field values are texts; a text that reads as a number (a point or a comma for decimals) counts
 // as that number in arithmetic. sum and count add up the rows of the group a footer closes, or of
-// the whole section in a section footer or the summary.
+// the whole section in a section footer or the summary; sum is empty while no row held a number.
+//
+// The work of one expression is bounded, so that a hostile template ends with a message instead
+// of a crash or a hang: its length, how deep it nests, the length of every value it makes and of
+// a date format. Evaluating throws EvaluationError when a value would grow beyond its bound.
+
+constexpr int MaxExpressionLength = 10000; // characters of an expression
+constexpr int MaxNesting = 100; // parentheses, function calls and minus signs in each other
+constexpr qsizetype MaxValueLength = 1000000; // characters of any value made while evaluating
+constexpr int MaxDateFormatLength = 200;      // characters of a date format
+
+struct EvaluationError
+{
+    QString message;
+};
 
 struct Value
 {
@@ -65,6 +79,7 @@ public:
     static Expression parse(const QString& source, QString* error);
 
     bool isEmpty() const { return !m_root; }
+    // Throws EvaluationError.
     Value evaluate(const Context& context) const;
     QString text(const Context& context) const { return evaluate(context).text; }
 
@@ -72,7 +87,7 @@ public:
     std::vector<FieldRef> fields() const;
     // Does it add up rows (sum, count)?
     bool hasAggregates() const;
-    // Aggregates: add the current row, or start again.
+    // Aggregates: add the current row, or start again. Throws EvaluationError.
     void accumulate(const Context& context);
     void resetAggregates();
 
@@ -83,5 +98,9 @@ private:
 
 // A field's text formatted as the number it holds, or the text unchanged.
 Value readNumber(const QString& text);
+
+// A date as `format` writes it; throws EvaluationError for a format longer than
+// MaxDateFormatLength.
+QString formatDate(const QDate& date, const QString& format);
 
 } // namespace corvane::report

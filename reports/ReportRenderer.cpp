@@ -2,6 +2,8 @@
 
 #include "data/Dataset.h"
 #include "data/Field.h"
+#include "data/PictureFile.h"
+#include "data/RegularFile.h"
 #include "reports/ReportExpression.h"
 
 #include <QCollator>
@@ -12,7 +14,9 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <algorithm>
+#include <queue>
 
 namespace corvane::report {
 
@@ -50,6 +54,8 @@ struct CompiledBand
 struct Group
 {
     QString source;
+    SourceLine line;
+    QString what;
     Expression key;
     CompiledBand* header = nullptr;
     CompiledBand* footer = nullptr;
@@ -66,10 +72,49 @@ struct CompiledSection
     QVector<int> order; // rows in report order
 };
 
+// One element as one printing of its band places it: its box in millimetres from the band's
+// top left corner (a line: from the top left to the bottom right corner), and what it prints.
+struct PlacedElement
+{
+    QRectF box;
+    QString text; // texts: the words; images: the picture's name
+};
+
+// One printing of a band: where its elements stand once the growing ones have their heights.
+struct BandLayout
+{
+    std::vector<PlacedElement> elements;
+    double height = 0;
+};
+
+// A failure while the report is laid out, its place in the template named.
+struct RenderError
+{
+    QString message;
+};
+
 double mmToPx(double mm, double dpi)
 {
     return mm * dpi / 25.4;
 }
+
+bool isText(ElementKind kind)
+{
+    return kind != ElementKind::Line && kind != ElementKind::Box && kind != ElementKind::Image;
+}
+
+// The work one pass over a report may take, counted in units: a character an expression makes
+// is one, a character laid out LayoutWeight, an element ElementWeight, a band placed BandWeight,
+// a page PageWeight. A pass may take BaseWork and PerRowWork for each row of the datasets the
+// report runs over: some million characters of text, and thousands for each row, where a setup
+// sheet takes a few hundred a row. A template that asks for more (text repeated over and over,
+// a band repeated in many sections) is refused before it keeps the program busy.
+constexpr qint64 BaseWork = 20'000'000;
+constexpr qint64 PerRowWork = 50'000;
+constexpr qint64 LayoutWeight = 20;
+constexpr qint64 ElementWeight = 20;
+constexpr qint64 BandWeight = 100;
+constexpr qint64 PageWeight = 1000;
 
 QPageSize::PageSizeId pageSizeId(const QString& paper)
 {
@@ -96,8 +141,12 @@ struct Renderer::Impl : public Context
     CompiledBand* summary = nullptr;
     QString picturePath;
     QString templateFolder;
+    QString templateName;
     QDateTime moment;
-    QHash<QString, QImage> images;
+    QHash<QString, QImage> images; // by path and size shown at
+    qint64 work = 0;
+    qint64 workLimit = BaseWork;
+    QImage measuring; // stands in for the device while the report is paged without one
 
     // The place being evaluated.
     Snapshot* currentSection = nullptr;
@@ -113,7 +162,66 @@ struct Renderer::Impl : public Context
     double y = 0; // millimetres from the top of the page
     double bottom = 0;
 
-    explicit Impl(const ReportTemplate& r) : report(r) {}
+    explicit Impl(const ReportTemplate& r) : report(r)
+    {
+        measuring = QImage(1, 1, QImage::Format_RGB32);
+        measuring.setDotsPerMeterX(qRound(600 / 0.0254));
+        measuring.setDotsPerMeterY(qRound(600 / 0.0254));
+    }
+
+    // ---- where a message points ----
+    // "…/Corvane.qr2, line 12, <expression>"
+    QString place(const SourceLine& line, const QString& what) const
+    {
+        QString where = templateName.isEmpty() ? QString() : templateName + QStringLiteral(", ");
+        if (line.number > 0) where += QStringLiteral("line %1, ").arg(line.number);
+        return where + what;
+    }
+    QString located(const SourceLine& line, const QString& what, const QString& message) const
+    {
+        return QStringLiteral("%1: %2").arg(place(line, what), message);
+    }
+    static QString elementWhat(const Element& e)
+    {
+        return QLatin1Char('<') + elementKindName(e.kind) + QLatin1Char('>');
+    }
+    static QString bandWhat(const Band& b)
+    {
+        return QStringLiteral("<band kind=\"%1\">").arg(bandKindName(b.kind));
+    }
+    static QString sectionWhat(const Section& s)
+    {
+        return QStringLiteral("<section dataset=\"%1\">").arg(shortText(s.dataset));
+    }
+
+    void spend(qint64 units)
+    {
+        work += units;
+        if (work > workLimit)
+            throw RenderError{QStringLiteral("The report is too large to print: its template asks "
+                                             "for far more text and pages than its rows can "
+                                             "fill.")};
+    }
+    // The rows of the datasets the sections run over, each dataset once.
+    qint64 dataRows() const
+    {
+        qint64 rows = 0;
+        for (const Snapshot* s : snapshots)
+            if (s->allRows) rows += s->rows.size();
+        return rows;
+    }
+
+    // Evaluates an expression of the template; a failure names where it stands.
+    Value evaluate(const Expression& expression, const SourceLine& line, const QString& what)
+    {
+        try {
+            Value v = expression.evaluate(*this);
+            spend(v.text.size() + 1);
+            return v;
+        } catch (const EvaluationError& e) {
+            throw RenderError{located(line, what, e.message)};
+        }
+    }
 
     // ---- Context ----
     QString field(const QString& dataset, const QString& name) const override
@@ -163,8 +271,8 @@ struct Renderer::Impl : public Context
                 names << entry.first;
             *error = QStringLiteral("The report uses the dataset \"%1\", which is not offered "
                                     "here. Offered: %2.")
-                         .arg(name, names.isEmpty() ? QStringLiteral("none")
-                                                    : names.join(QStringLiteral(", ")));
+                         .arg(shortText(name), names.isEmpty() ? QStringLiteral("none")
+                                                               : names.join(QStringLiteral(", ")));
             return nullptr;
         }
         auto owned = std::make_unique<Snapshot>();
@@ -206,28 +314,33 @@ struct Renderer::Impl : public Context
     }
 
     bool compileExpression(const QString& source, Snapshot* section, const Datasets& offered,
-                           Expression& out, QString* error)
+                           Expression& out, const QString& where, QString* error)
     {
         QString problem;
         out = Expression::parse(source, &problem);
         if (out.isEmpty()) {
-            *error = QStringLiteral("The report holds a faulty expression: %1.").arg(problem);
+            *error =
+                QStringLiteral("%1: The report holds a faulty expression: %2.").arg(where, problem);
             return false;
         }
         for (const FieldRef& ref : out.fields()) {
             Snapshot* s = section;
             if (!ref.dataset.isEmpty()) {
-                s = take(ref.dataset, offered, false, error);
-                if (!s) return false;
+                QString missing;
+                s = take(ref.dataset, offered, false, &missing);
+                if (!s) {
+                    *error = QStringLiteral("%1: %2").arg(where, missing);
+                    return false;
+                }
             } else if (!s) {
-                *error = QStringLiteral("The field %1 stands outside a section; name its dataset "
-                                        "(as in Table1.%1).")
-                             .arg(ref.name);
+                *error = QStringLiteral("%1: The field %2 stands outside a section; name its "
+                                        "dataset (as in Table1.%2).")
+                             .arg(where, shortText(ref.name));
                 return false;
             }
             if (s->dataset->isOpen() && s->column(ref.name) < 0) {
-                *error =
-                    QStringLiteral("The dataset \"%1\" has no field %2.").arg(s->name, ref.name);
+                *error = QStringLiteral("%1: The dataset \"%2\" has no field %3.")
+                             .arg(where, s->name, shortText(ref.name));
                 return false;
             }
         }
@@ -247,8 +360,8 @@ struct Renderer::Impl : public Context
                 source = e.text.trimmed();
             else if (e.kind == ElementKind::Expression)
                 source = e.text;
-            if (!source.isEmpty() &&
-                !compileExpression(source, section, offered, ce.expression, error))
+            if (!source.isEmpty() && !compileExpression(source, section, offered, ce.expression,
+                                                        place(e.line, elementWhat(e)), error))
                 return nullptr;
             compiled->elements.push_back(std::move(ce));
         }
@@ -262,8 +375,12 @@ struct Renderer::Impl : public Context
         for (const Section& section : report.sections) {
             CompiledSection cs;
             cs.section = &section;
-            cs.data = take(section.dataset, offered, true, error);
-            if (!cs.data) return false;
+            QString missing;
+            cs.data = take(section.dataset, offered, true, &missing);
+            if (!cs.data) {
+                *error = located(section.line, sectionWhat(section), missing);
+                return false;
+            }
             sections.push_back(std::move(cs));
         }
         for (const Band& band : report.bands) {
@@ -301,7 +418,10 @@ struct Renderer::Impl : public Context
                     if (!group) {
                         Group g;
                         g.source = band.group;
-                        if (!compileExpression(band.group, cs.data, offered, g.key, error))
+                        g.line = band.line;
+                        g.what = bandWhat(band);
+                        if (!compileExpression(band.group, cs.data, offered, g.key,
+                                               place(band.line, g.what), error))
                             return false;
                         cs.groups.push_back(std::move(g));
                         group = &cs.groups.back();
@@ -322,14 +442,22 @@ struct Renderer::Impl : public Context
             cs.order[i] = i;
         if (cs.section->sort.trimmed().isEmpty()) return true;
         Expression key;
-        if (!compileExpression(cs.section->sort, cs.data, offered, key, error)) return false;
+        const QString what = sectionWhat(*cs.section);
+        if (!compileExpression(cs.section->sort, cs.data, offered, key,
+                               place(cs.section->line, what), error))
+            return false;
         QVector<Value> keys(count);
         bool numeric = true;
         currentSection = cs.data;
-        for (int i = 0; i < count; ++i) {
-            currentRow = i;
-            keys[i] = key.evaluate(*this);
-            if (!keys[i].isNumber) numeric = false;
+        try {
+            for (int i = 0; i < count; ++i) {
+                currentRow = i;
+                keys[i] = evaluate(key, cs.section->line, what);
+                if (!keys[i].isNumber) numeric = false;
+            }
+        } catch (const RenderError& e) {
+            *error = e.message;
+            return false;
         }
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -356,14 +484,18 @@ struct Renderer::Impl : public Context
         return font;
     }
 
-    QImage image(const QString& path)
+    // A picture fitted into a box of `shownAt` device pixels, read at that size; a file that
+    // cannot be shown (missing, no plain file, not decodable, too large) leaves the box empty.
+    QImage image(const QString& path, const QSize& shownAt)
     {
-        auto it = images.find(path);
+        const QString key =
+            QStringLiteral("%1|%2x%3").arg(path).arg(shownAt.width()).arg(shownAt.height());
+        auto it = images.find(key);
         if (it != images.end()) return *it;
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        QImage img = reader.read();
-        images.insert(path, img);
+        QImage img;
+        QFile file(path);
+        if (openRegularFile(file) == OpenResult::Opened) img = readPicture(file, shownAt).image;
+        images.insert(key, img);
         return img;
     }
 
@@ -379,20 +511,204 @@ struct Renderer::Impl : public Context
         return (fromTemplate ? templateFolder : picturePath) + name;
     }
 
-    void paintElement(const CompiledElement& ce, double top)
+    // ---- laying a band out ----
+
+    const QPaintDevice* measureDevice() const
+    {
+        return device ? static_cast<const QPaintDevice*>(device) : &measuring;
+    }
+
+    // What an element prints, worked out for the current row and page.
+    QString textOf(const CompiledElement& ce)
+    {
+        const Element& e = *ce.element;
+        spend(ElementWeight);
+        switch (e.kind) {
+        case ElementKind::Text:
+            return e.text;
+        case ElementKind::Field:
+        case ElementKind::Expression:
+            return evaluate(ce.expression, e.line, elementWhat(e)).text;
+        case ElementKind::Image:
+            return e.file ? e.text : evaluate(ce.expression, e.line, elementWhat(e)).text;
+        case ElementKind::PageNumber:
+            return QString::number(pageNo);
+        case ElementKind::PageCount:
+            return QString::number(pagesTotal);
+        case ElementKind::Date:
+            if (e.text.isEmpty()) return QLocale().toString(moment.date(), QLocale::ShortFormat);
+            try {
+                return formatDate(moment.date(), e.text);
+            } catch (const EvaluationError& error) {
+                throw RenderError{located(e.line, elementWhat(e), error.message)};
+            }
+        default:
+            return {};
+        }
+    }
+
+    // The room a band may take: the page between its header and its footer.
+    double roomOnAPage() const
+    {
+        return pageHeightMm - report.marginTop - report.marginBottom - height(pageHeader) -
+               height(pageFooter);
+    }
+
+    // The most characters a box can show: a line of the narrowest letters for each line of the
+    // font that fits. Text beyond it is not laid out, so a value of any length costs no more
+    // than a full box.
+    static qsizetype capacity(const Element& e, double points, double heightMm, bool wrapped)
+    {
+        const double em = std::max(points, 0.1) * 25.4 / 72;
+        const double perLine = std::max(0.0, e.width) / (0.2 * em) + 2;
+        const double lines = wrapped ? std::max(0.0, heightMm) / em + 2 : 1;
+        return qsizetype(std::clamp(perLine * lines, 64.0, 200000.0));
+    }
+
+    static QString capped(const QString& text, qsizetype most)
+    {
+        if (text.size() <= most) return text;
+        qsizetype cut = most;
+        if (text.at(cut - 1).isHighSurrogate()) --cut;
+        return text.left(cut) + QStringLiteral("…");
+    }
+
+    // The height in millimetres the words need in a box of the element's width, broken into
+    // lines.
+    double neededHeight(const Element& e, const QString& text, double room)
+    {
+        const QFont font = fontOf(e);
+        const QPaintDevice* dev = measureDevice();
+        const double dpiW = dev->logicalDpiX();
+        const double dpiH = dev->logicalDpiY();
+        const double inset = (e.frame || e.fill.isValid()) ? 0.8 : 0;
+        QString words = capped(text, capacity(e, font.pointSizeF(), room, true));
+        words.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const QFontMetricsF metrics(font, const_cast<QPaintDevice*>(dev));
+        const double width = mmToPx(std::max(0.0, e.width - 2 * inset), dpiW);
+        const QRectF needed =
+            metrics.boundingRect(QRectF(0, 0, std::max(1.0, width), 1e9),
+                                 int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), words);
+        // A little room for the rounding of another resolution.
+        return needed.height() * 25.4 / dpiH + 0.3;
+    }
+
+    // Works out the texts of a band's elements and the place of each: a growing element is as
+    // high as its words need; what stands wholly below it moves down by as much, boxes and lines
+    // that reach below it stretch, and the band grows with it.
+    BandLayout layOut(const CompiledBand& band)
+    {
+        BandLayout out;
+        const Band& b = *band.band;
+        const size_t n = band.elements.size();
+        out.elements.resize(n);
+        out.height = b.height;
+        const double room = std::max(b.height, roomOnAPage());
+
+        struct Grower
+        {
+            double top, bottom, growth, shift = 0;
+        };
+        std::vector<Grower> growers;
+        std::vector<double> needed(n, -1);
+        for (size_t i = 0; i < n; ++i) {
+            const CompiledElement& ce = band.elements[i];
+            const Element& e = *ce.element;
+            PlacedElement& placed = out.elements[i];
+            placed.box = QRectF(e.x, e.y, e.width, e.height);
+            if (isText(e.kind) || e.kind == ElementKind::Image)
+                placed.text = textOf(ce);
+            else
+                spend(ElementWeight);
+            // What laying the words out costs, the same whether the pass pages or paints.
+            if (isText(e.kind) && !placed.text.isEmpty()) {
+                const double points = e.fontSize > 0 ? e.fontSize : report.fontSize;
+                const double high = e.grow ? room : e.height;
+                spend(std::min(placed.text.size(), capacity(e, points, high, e.wrap || e.grow)) *
+                      LayoutWeight * (e.grow ? 2 : 1));
+            }
+            if (e.grow && isText(e.kind) && !placed.text.isEmpty()) {
+                const double h =
+                    std::min(neededHeight(e, placed.text, room), std::max(e.height, room - e.y));
+                if (h > e.height + 1e-6) {
+                    needed[i] = h;
+                    growers.push_back({e.y, e.y + e.height, h - e.height});
+                }
+            }
+        }
+        if (growers.empty()) return out;
+
+        // How far each grower moves: as far as the furthest grower wholly above it pushes.
+        constexpr double Touch = 1e-6;
+        std::sort(growers.begin(), growers.end(), [](const Grower& a, const Grower& c) {
+            return a.top < c.top || (a.top == c.top && a.bottom < c.bottom);
+        });
+        using Done = std::pair<double, double>; // bottom, how far it pushes what is below
+        std::priority_queue<Done, std::vector<Done>, std::greater<>> above;
+        double push = 0;
+        for (Grower& g : growers) {
+            while (!above.empty() && above.top().first <= g.top + Touch) {
+                push = std::max(push, above.top().second);
+                above.pop();
+            }
+            g.shift = push;
+            above.emplace(g.bottom, g.shift + g.growth);
+        }
+        // The push at any height: the most of the growers that end above it.
+        std::sort(growers.begin(), growers.end(),
+                  [](const Grower& a, const Grower& c) { return a.bottom < c.bottom; });
+        std::vector<double> bottoms, pushes;
+        double most = 0;
+        for (const Grower& g : growers) {
+            most = std::max(most, g.shift + g.growth);
+            bottoms.push_back(g.bottom);
+            pushes.push_back(most);
+        }
+        const auto pushAt = [&](double y) {
+            const auto it = std::upper_bound(bottoms.begin(), bottoms.end(), y + Touch);
+            return it == bottoms.begin() ? 0.0 : pushes[size_t(it - bottoms.begin() - 1)];
+        };
+
+        double bottom = b.height + pushAt(b.height);
+        for (size_t i = 0; i < n; ++i) {
+            const Element& e = *band.elements[i].element;
+            QRectF& box = out.elements[i].box;
+            if (needed[i] >= 0) {
+                box.moveTop(e.y + pushAt(e.y));
+                box.setHeight(needed[i]);
+                bottom = std::max(bottom, box.bottom());
+            } else if (e.kind == ElementKind::Box || e.kind == ElementKind::Line) {
+                // Both ends move with what stands above them, so a frame around a growing text
+                // stretches with it.
+                const double y1 = e.y + pushAt(e.y);
+                const double y2 = e.y + e.height + pushAt(e.y + e.height);
+                box.setTop(y1);
+                box.setHeight(y2 - y1);
+            } else {
+                box.moveTop(e.y + pushAt(e.y));
+            }
+        }
+        out.height = std::min(bottom, room);
+        return out;
+    }
+
+    // ---- painting ----
+
+    void paintElement(const CompiledElement& ce, const PlacedElement& placed, double top)
     {
         const Element& e = *ce.element;
         QPainter& p = *painter;
         const double left = report.marginLeft;
-        const QRectF rect(px(left + e.x), py(top + e.y), px(e.width), py(e.height));
+        const QRectF box = placed.box;
+        const QRectF rect(px(left + box.x()), py(top + box.y()), px(box.width()), py(box.height()));
         const QColor ink = e.color.isValid() ? e.color : QColor(Qt::black);
         const double pen = px(e.penWidth > 0 ? e.penWidth : 0.2);
 
         switch (e.kind) {
         case ElementKind::Line:
             p.setPen(QPen(ink, pen, Qt::SolidLine, Qt::FlatCap));
-            p.drawLine(QPointF(px(left + e.x), py(top + e.y)),
-                       QPointF(px(left + e.x + e.width), py(top + e.y + e.height)));
+            p.drawLine(QPointF(px(left + box.x()), py(top + box.y())),
+                       QPointF(px(left + box.x() + box.width()), py(top + box.y() + box.height())));
             return;
         case ElementKind::Box:
             p.setPen(e.frame || !e.fill.isValid() ? QPen(ink, pen) : QPen(Qt::NoPen));
@@ -401,9 +717,10 @@ struct Renderer::Impl : public Context
             p.setBrush(Qt::NoBrush);
             return;
         case ElementKind::Image: {
-            const QString name = (e.file ? e.text : ce.expression.text(*this)).trimmed();
-            if (!name.isEmpty()) {
-                const QImage img = image(picturePathOf(name, e.file));
+            const QString name = placed.text.trimmed();
+            if (!name.isEmpty() && rect.width() >= 1 && rect.height() >= 1) {
+                const QSize shownAt = rect.size().toSize().boundedTo(QSize(16384, 16384));
+                const QImage img = image(picturePathOf(name, e.file), shownAt);
                 if (!img.isNull()) {
                     QSizeF size = img.size();
                     size.scale(rect.size(), Qt::KeepAspectRatio);
@@ -424,28 +741,7 @@ struct Renderer::Impl : public Context
             break;
         }
 
-        QString text;
-        switch (e.kind) {
-        case ElementKind::Text:
-            text = e.text;
-            break;
-        case ElementKind::Field:
-        case ElementKind::Expression:
-            text = ce.expression.text(*this);
-            break;
-        case ElementKind::PageNumber:
-            text = QString::number(pageNo);
-            break;
-        case ElementKind::PageCount:
-            text = QString::number(pagesTotal);
-            break;
-        case ElementKind::Date:
-            text = e.text.isEmpty() ? QLocale().toString(moment.date(), QLocale::ShortFormat)
-                                    : moment.date().toString(e.text);
-            break;
-        default:
-            break;
-        }
+        QString text = placed.text;
         if (e.fill.isValid()) p.fillRect(rect, e.fill);
         if (e.frame) {
             p.setPen(QPen(ink, pen));
@@ -462,14 +758,19 @@ struct Renderer::Impl : public Context
         Qt::Alignment align = e.align == Align::Center  ? Qt::AlignHCenter
                               : e.align == Align::Right ? Qt::AlignRight
                                                         : Qt::AlignLeft;
-        if (e.wrap) {
+        if (e.wrap || e.grow) {
+            text = capped(text, capacity(e, font.pointSizeF(), box.height(), true));
             text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             p.save();
-            p.setClipRect(rect);
-            p.drawText(inner, int(align | Qt::AlignTop | Qt::TextWordWrap), text);
+            p.setClipRect(rect, Qt::IntersectClip);
+            // A growing text that is not set to wrap stands in the middle of its height, as a
+            // one-line text does, while it fits its designed box.
+            const Qt::Alignment vertical = e.wrap ? Qt::AlignTop : Qt::AlignVCenter;
+            p.drawText(inner, int(align | vertical | Qt::TextWordWrap), text);
             p.restore();
         } else {
             // One line; what does not fit ends in an ellipsis.
+            text = capped(text, capacity(e, font.pointSizeF(), box.height(), false));
             text.replace(QLatin1String("\r\n"), QLatin1String(" "));
             text.replace(QLatin1Char('\n'), QLatin1Char(' '));
             const QFontMetricsF metrics(font, device);
@@ -478,18 +779,24 @@ struct Renderer::Impl : public Context
         }
     }
 
-    void paintBand(const CompiledBand& band, double top, bool alternate)
+    void paintBand(const CompiledBand& band, const BandLayout& layout, double top, bool alternate)
     {
         if (!painter) return;
         const Band& b = *band.band;
         const QColor fill = alternate && b.alternateFill.isValid() ? b.alternateFill : b.fill;
-        if (fill.isValid())
-            painter->fillRect(QRectF(px(report.marginLeft), py(top),
-                                     px(pageWidthMm - report.marginLeft - report.marginRight),
-                                     py(b.height)),
-                              fill);
-        for (const CompiledElement& e : band.elements)
-            paintElement(e, top);
+        const QRectF whole(px(report.marginLeft), py(top),
+                           px(pageWidthMm - report.marginLeft - report.marginRight),
+                           py(layout.height));
+        if (fill.isValid()) painter->fillRect(whole, fill);
+        painter->save();
+        if (layout.height > b.height) {
+            // A band grown past the page's room ends above the page footer.
+            const double room = std::max(b.height, bottom - top);
+            painter->setClipRect(QRectF(0, py(top), px(pageWidthMm), py(room)), Qt::IntersectClip);
+        }
+        for (size_t i = 0; i < band.elements.size(); ++i)
+            paintElement(band.elements[i], layout.elements[i], top);
+        painter->restore();
     }
 
     double pageWidthMm = 210;
@@ -503,14 +810,15 @@ struct Renderer::Impl : public Context
         if (pageOpen) return;
         if (painter && pageNo > 1) device->newPage();
         pageOpen = true;
+        spend(PageWeight);
         y = report.marginTop;
         bottom = pageHeightMm - report.marginBottom - height(pageFooter);
         if (pageHeader) {
-            paintBand(*pageHeader, y, false);
+            paintBand(*pageHeader, layOutFixed(*pageHeader), y, false);
             y += height(pageHeader);
         }
         if (repeatHeader) {
-            paintBand(*repeatHeader, y, false);
+            paintBand(*repeatHeader, layOutFixed(*repeatHeader), y, false);
             y += height(repeatHeader);
         }
     }
@@ -519,7 +827,8 @@ struct Renderer::Impl : public Context
     {
         if (!pageOpen) return;
         if (pageFooter)
-            paintBand(*pageFooter, pageHeightMm - report.marginBottom - height(pageFooter), false);
+            paintBand(*pageFooter, layOutFixed(*pageFooter),
+                      pageHeightMm - report.marginBottom - height(pageFooter), false);
         pageOpen = false;
         ++pageNo;
     }
@@ -530,19 +839,34 @@ struct Renderer::Impl : public Context
     {
         if (!band) return;
         openPage();
-        const double h = band->band->height;
+        spend(BandWeight);
+        BandLayout layout = layOut(*band);
+        const double h = layout.height;
         const double top = report.marginTop + height(pageHeader) + height(repeatHeader);
         // A band that cannot fit even on an empty page is printed where it stands.
         if (y + h + keep > bottom + 1e-6 && y > top + 1e-6) {
             closePage();
             openPage();
+            // Page numbers and the like are those of the new page.
+            layout = layOut(*band);
         }
-        paintBand(*band, y, alternate);
+        paintBand(*band, layout, y, alternate);
         y += h;
     }
 
+    // The bands at the top and the foot of every page keep their designed heights: the room
+    // of the page is worked out from them.
+    BandLayout layOutFixed(const CompiledBand& band)
+    {
+        BandLayout layout = layOut(band);
+        layout.height = band.band->height;
+        return layout;
+    }
+
+    // One pass over the report: paging it, or painting it. Throws RenderError.
     void run()
     {
+        work = 0;
         pageNo = 1;
         pageOpen = false;
         repeatHeader = nullptr;
@@ -572,7 +896,8 @@ struct Renderer::Impl : public Context
                 // The outermost group whose key changes closes the groups inside it too.
                 int changed = previous < 0 ? 0 : int(cs.groups.size());
                 for (int g = 0; g < int(cs.groups.size()); ++g) {
-                    const QString key = cs.groups[g].key.text(*this);
+                    const QString key =
+                        evaluate(cs.groups[g].key, cs.groups[g].line, cs.groups[g].what).text;
                     if (key != keys[g]) changed = std::min(changed, g);
                     keys[g] = key;
                 }
@@ -623,8 +948,15 @@ struct Renderer::Impl : public Context
     {
         const auto add = [this](CompiledBand* b) {
             if (!b) return;
-            for (CompiledElement& e : b->elements)
-                if (e.expression.hasAggregates()) e.expression.accumulate(*this);
+            for (CompiledElement& e : b->elements) {
+                if (!e.expression.hasAggregates()) continue;
+                try {
+                    e.expression.accumulate(*this);
+                } catch (const EvaluationError& error) {
+                    throw RenderError{
+                        located(e.element->line, elementWhat(*e.element), error.message)};
+                }
+            }
         };
         add(cs.header);
         add(cs.detail);
@@ -651,18 +983,26 @@ bool Renderer::prepare(QString* error)
     d = std::make_unique<Impl>(m_report);
     d->picturePath = picturePath;
     d->templateFolder = templateFolder;
+    d->templateName = templateName;
     d->moment = now;
+    const QPageLayout layout = pageLayout();
+    const QSizeF size = layout.fullRect(QPageLayout::Millimeter).size();
+    d->pageWidthMm = size.width();
+    d->pageHeightMm = size.height();
     if (!d->compile(m_datasets, &problem)) {
         d.reset();
         if (error) *error = problem;
         return false;
     }
-    const QPageLayout layout = pageLayout();
-    const QSizeF size = layout.fullRect(QPageLayout::Millimeter).size();
-    d->pageWidthMm = size.width();
-    d->pageHeightMm = size.height();
     d->painter = nullptr;
-    d->run();
+    d->workLimit = BaseWork + PerRowWork * d->dataRows();
+    try {
+        d->run();
+    } catch (const RenderError& e) {
+        d.reset();
+        if (error) *error = e.message;
+        return false;
+    }
     m_pages = d->pageNo - 1;
     d->pagesTotal = m_pages;
     return true;
@@ -705,29 +1045,54 @@ bool Renderer::render(QPagedPaintDevice& device, QString* error)
     d->pageWidthMm = device.width() * 25.4 / d->dpiX;
     d->pageHeightMm = device.height() * 25.4 / d->dpiY;
     // Paged again on this device's paper, then painted.
-    d->painter = nullptr;
-    d->run();
-    m_pages = d->pageNo - 1;
-    d->pagesTotal = m_pages;
-    d->painter = &painter;
-    d->run();
+    bool done = true;
+    try {
+        d->painter = nullptr;
+        d->run();
+        m_pages = d->pageNo - 1;
+        d->pagesTotal = m_pages;
+        d->painter = &painter;
+        d->run();
+    } catch (const RenderError& e) {
+        if (error) *error = e.message;
+        done = false;
+    }
     d->painter = nullptr;
     d->device = nullptr;
     painter.end();
-    return true;
+    return done;
 }
 
 bool Renderer::renderPdf(const QString& path, QString* error)
 {
     if (!d && !prepare(error)) return false;
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setCreator(QStringLiteral("Corvane"));
-    writer.setTitle(m_report.title);
-    setUpDevice(writer);
+    // Written whole or not at all: a file that was there stays until the new one is complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("The PDF file %1 cannot be written: %2.")
+                         .arg(path, file.errorString());
+        return false;
+    }
     QString problem;
-    if (!render(writer, &problem)) {
-        if (error) *error = QStringLiteral("The PDF file %1 cannot be written.").arg(path);
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Corvane"));
+        writer.setTitle(m_report.title);
+        setUpDevice(writer);
+        if (!render(writer, &problem)) {
+            if (error)
+                *error = problem.isEmpty()
+                             ? QStringLiteral("The PDF file %1 cannot be written.").arg(path)
+                             : problem;
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("The PDF file %1 cannot be written: %2.")
+                         .arg(path, file.errorString());
         return false;
     }
     return true;

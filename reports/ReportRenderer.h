@@ -30,9 +30,13 @@ namespace corvane::report {
 //
 // The rows are read once, when the renderer is prepared, without moving any dataset's cursor:
 // the views the main window shows stay on the list and the tool the user has chosen. Bands keep
-// their designed heights; one that does not fit below the last band goes to the next page
-// whole, so a band never splits. Paging is worked out before painting, so "page x of y" is
-// right on every page.
+// their designed heights unless a growing element needs more room for its words (up to a page);
+// one that does not fit below the last band goes to the next page whole, so a band never
+// splits. Paging is worked out before painting, so "page x of y" is right on every page.
+//
+// Preparing evaluates every expression once, so a template that cannot run fails there, with
+// the line and the element in its message, before anything is printed. The work of one pass is
+// bounded: a template asking for more text than any report needs is refused as too large.
 class Renderer
 {
 public:
@@ -46,6 +50,9 @@ public:
     QString picturePath;
     // Where image files named by the template are found when the name has no folder.
     QString templateFolder;
+    // The template's file as messages name it ("…/Corvane.qr2, line 12, <expression>: …");
+    // empty: messages start at the line.
+    QString templateName;
     // The moment printed by date() and time().
     QDateTime now = QDateTime::currentDateTime();
 

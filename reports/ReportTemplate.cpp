@@ -1,6 +1,7 @@
 #include "reports/ReportTemplate.h"
 
 #include "data/FileNames.h"
+#include "data/RegularFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cmath>
 
 namespace corvane::report {
 
@@ -75,15 +77,23 @@ public:
                 m_xml.readNext();
                 if (m_xml.isStartElement()) {
                     if (m_xml.name() != QLatin1String("report"))
-                        fail(QStringLiteral(
-                                 "the file is not a report template (it starts with <%1>)")
-                                 .arg(m_xml.name()));
+                        notATemplate(QStringLiteral("it starts with <%1>")
+                                         .arg(shortText(m_xml.name().toString())));
                     readReport(result.report);
                     break;
                 }
             }
-            if (m_xml.hasError()) fail(m_xml.errorString());
-            if (!m_seenReport) fail(QStringLiteral("the file holds no report"));
+            if (m_xml.hasError()) {
+                // Broken before the report began: some other kind of file.
+                if (!m_seenReport) {
+                    if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
+                        m_xml.characterOffset() <= 0)
+                        notATemplate(QStringLiteral("it is empty"));
+                    notATemplate(QStringLiteral("it is not an XML file"));
+                }
+                fail(m_xml.errorString());
+            }
+            if (!m_seenReport) notATemplate(QStringLiteral("it holds no <report>"));
             result.ok = true;
         } catch (const QString& message) {
             result.error = message;
@@ -97,6 +107,12 @@ private:
         QString where = m_name.isEmpty() ? QString() : m_name + QStringLiteral(", ");
         throw QStringLiteral("%1line %2: %3").arg(where).arg(m_xml.lineNumber()).arg(message);
     }
+    [[noreturn]] void notATemplate(const QString& why)
+    {
+        QString where = m_name.isEmpty() ? QString() : m_name + QStringLiteral(": ");
+        throw QStringLiteral("%1the file is not a report template (%2)").arg(where, why);
+    }
+    QString elementName() const { return shortText(m_xml.name().toString()); }
 
     // Every attribute must be one the element knows.
     void checkAttributes(std::initializer_list<const char*> known)
@@ -106,7 +122,13 @@ private:
             for (const char* k : known)
                 if (a.name() == QLatin1String(k)) ok = true;
             if (!ok)
-                fail(QStringLiteral("<%1> has no attribute \"%2\"").arg(m_xml.name(), a.name()));
+                fail(QStringLiteral("<%1> has no attribute \"%2\"")
+                         .arg(elementName(), shortText(a.name().toString())));
+            if (a.value().size() > MaxTemplateText)
+                fail(QStringLiteral("%1 holds %2 characters; at most %3 are read")
+                         .arg(a.name().toString())
+                         .arg(a.value().size())
+                         .arg(MaxTemplateText));
         }
     }
     QString text(const char* attr, const QString& fallback = {})
@@ -121,7 +143,9 @@ private:
         if (t.isEmpty()) return fallback;
         bool ok = false;
         const double v = t.toDouble(&ok);
-        if (!ok) fail(QStringLiteral("%1=\"%2\" is not a number").arg(QLatin1String(attr), t));
+        if (!ok || !std::isfinite(v))
+            fail(
+                QStringLiteral("%1=\"%2\" is not a number").arg(QLatin1String(attr), shortText(t)));
         return v;
     }
     bool flag(const char* attr)
@@ -129,7 +153,8 @@ private:
         const QString t = text(attr, QStringLiteral("false"));
         if (t == QLatin1String("true")) return true;
         if (t == QLatin1String("false")) return false;
-        fail(QStringLiteral("%1 is \"true\" or \"false\", not \"%2\"").arg(QLatin1String(attr), t));
+        fail(QStringLiteral("%1 is \"true\" or \"false\", not \"%2\"")
+                 .arg(QLatin1String(attr), shortText(t)));
     }
     QColor color(const char* attr)
     {
@@ -137,8 +162,22 @@ private:
         if (t.isEmpty()) return {};
         QColor c = QColor::fromString(t);
         if (!c.isValid())
-            fail(QStringLiteral("%1=\"%2\" is not a colour").arg(QLatin1String(attr), t));
+            fail(
+                QStringLiteral("%1=\"%2\" is not a colour").arg(QLatin1String(attr), shortText(t)));
         return c;
+    }
+
+    // A font size in points: above 0 and at most MaxFontSize; `fallback` when not given.
+    double fontSize(double fallback)
+    {
+        if (text("font-size").isEmpty()) return fallback;
+        const double size = num("font-size");
+        if (size <= 0 || size > MaxFontSize)
+            fail(
+                QStringLiteral("font-size=\"%1\" is not a font size: above 0 and at most %2 points")
+                    .arg(shortText(text("font-size")))
+                    .arg(MaxFontSize));
+        return size;
     }
 
     void readReport(ReportTemplate& r)
@@ -163,12 +202,12 @@ private:
             bool ok = parts.size() == 4;
             double m[4] = {};
             for (int i = 0; ok && i < 4; ++i)
-                m[i] = parts[i].toDouble(&ok);
+                m[i] = parts[i].toDouble(&ok), ok = ok && std::isfinite(m[i]);
             if (!ok) fail(QStringLiteral("margins are four numbers: left top right bottom"));
             r.marginLeft = m[0], r.marginTop = m[1], r.marginRight = m[2], r.marginBottom = m[3];
         }
         r.font = text("font", r.font);
-        r.fontSize = num("font-size", r.fontSize);
+        r.fontSize = fontSize(r.fontSize);
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() == QLatin1String("band")) {
                 Band b = readBand();
@@ -180,7 +219,7 @@ private:
                 r.sections.append(readSection());
             } else {
                 fail(QStringLiteral("<report> holds <band> and <section>, not <%1>")
-                         .arg(m_xml.name()));
+                         .arg(elementName()));
             }
         }
     }
@@ -189,12 +228,13 @@ private:
     {
         checkAttributes({"dataset", "sort"});
         Section s;
+        s.line.number = m_xml.lineNumber();
         s.dataset = text("dataset");
         if (s.dataset.isEmpty()) fail(QStringLiteral("a <section> needs a dataset"));
         s.sort = text("sort");
         while (m_xml.readNextStartElement()) {
             if (m_xml.name() != QLatin1String("band"))
-                fail(QStringLiteral("<section> holds <band>, not <%1>").arg(m_xml.name()));
+                fail(QStringLiteral("<section> holds <band>, not <%1>").arg(elementName()));
             Band b = readBand();
             if (isReportBand(b.kind))
                 fail(QStringLiteral("a %1 band belongs to the report, not a section")
@@ -208,11 +248,12 @@ private:
     {
         checkAttributes({"kind", "height", "group", "fill", "alternate-fill"});
         Band b;
+        b.line.number = m_xml.lineNumber();
         const QString kind = text("kind");
         bool known = false;
         for (const KindName& k : bandNames)
             if (kind == QLatin1String(k.name)) b.kind = k.kind, known = true;
-        if (!known) fail(QStringLiteral("unknown band kind \"%1\"").arg(kind));
+        if (!known) fail(QStringLiteral("unknown band kind \"%1\"").arg(shortText(kind)));
         b.height = num("height");
         if (b.height < 0) fail(QStringLiteral("a band's height cannot be negative"));
         b.group = text("group");
@@ -232,9 +273,10 @@ private:
         bool known = false;
         for (const ElementName& k : elementNames)
             if (m_xml.name() == QLatin1String(k.name)) e.kind = k.kind, known = true;
-        if (!known) fail(QStringLiteral("unknown element <%1>").arg(m_xml.name()));
+        if (!known) fail(QStringLiteral("unknown element <%1>").arg(elementName()));
+        e.line.number = m_xml.lineNumber();
         checkAttributes({"x", "y", "width", "height", "source", "font", "font-size", "bold",
-                         "italic", "align", "wrap", "frame", "color", "fill", "pen-width"});
+                         "italic", "align", "wrap", "grow", "frame", "color", "fill", "pen-width"});
         e.x = num("x");
         e.y = num("y");
         e.width = num("width");
@@ -244,7 +286,7 @@ private:
             fail(QStringLiteral("source is \"field\" or \"file\""));
         e.file = source == QLatin1String("file");
         e.font = text("font");
-        e.fontSize = num("font-size");
+        e.fontSize = fontSize(0);
         e.bold = flag("bold");
         e.italic = flag("italic");
         const QString align = text("align", QStringLiteral("left"));
@@ -257,12 +299,18 @@ private:
         else
             fail(QStringLiteral("align is \"left\", \"center\" or \"right\""));
         e.wrap = flag("wrap");
+        e.grow = flag("grow");
         e.frame = flag("frame");
         e.color = color("color");
         e.fill = color("fill");
         e.penWidth = num("pen-width");
         e.text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
         if (m_xml.hasError()) fail(m_xml.errorString());
+        if (e.text.size() > MaxTemplateText)
+            fail(QStringLiteral("<%1> holds %2 characters; at most %3 are read")
+                     .arg(elementKindName(e.kind))
+                     .arg(e.text.size())
+                     .arg(MaxTemplateText));
         if ((e.kind == ElementKind::Field || e.kind == ElementKind::Expression ||
              e.kind == ElementKind::Image) &&
             e.text.trimmed().isEmpty())
@@ -298,6 +346,7 @@ void writeElement(QXmlStreamWriter& w, const Element& e)
         w.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
     if (e.align == Align::Right) w.writeAttribute(QStringLiteral("align"), QStringLiteral("right"));
     if (e.wrap) w.writeAttribute(QStringLiteral("wrap"), QStringLiteral("true"));
+    if (e.grow) w.writeAttribute(QStringLiteral("grow"), QStringLiteral("true"));
     if (e.frame) w.writeAttribute(QStringLiteral("frame"), QStringLiteral("true"));
     writeColor(w, "color", e.color);
     writeColor(w, "fill", e.fill);
@@ -328,6 +377,14 @@ const Band* ReportTemplate::band(BandKind kind) const
     return nullptr;
 }
 
+QString shortText(const QString& text, int keep)
+{
+    if (text.size() <= keep + 20) return text;
+    int cut = keep;
+    if (text.at(cut - 1).isHighSurrogate()) --cut;
+    return QStringLiteral("%1… (%2 characters)").arg(text.left(cut)).arg(text.size());
+}
+
 QString bandKindName(BandKind kind)
 {
     for (const KindName& k : bandNames)
@@ -350,9 +407,24 @@ LoadResult loadTemplate(QIODevice& in, const QString& name)
 LoadResult loadTemplateFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        LoadResult r;
-        r.error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    QString problem;
+    LoadResult r;
+    switch (openRegularFile(file, &problem)) {
+    case OpenResult::Opened:
+        break;
+    case OpenResult::Missing:
+        r.error = QStringLiteral("%1: %2").arg(path, problem);
+        return r;
+    case OpenResult::NotAFile:
+        r.error = QStringLiteral("%1: the file is not a report template (%2)").arg(path, problem);
+        return r;
+    }
+    if (file.size() > MaxTemplateBytes) {
+        r.error = QStringLiteral("%1: the file is not a report template (it holds %2 MB; a "
+                                 "template holds at most %3 MB)")
+                      .arg(path)
+                      .arg(file.size() / (1024 * 1024))
+                      .arg(MaxTemplateBytes / (1024 * 1024));
         return r;
     }
     return loadTemplate(file, path);

@@ -17,6 +17,14 @@ namespace corvane::report {
 
 enum class ElementKind { Text, Field, Expression, Image, Line, Box, PageNumber, PageCount, Date };
 
+// Where a part of a template stands in its file, for messages ("line 12, <expression>: ..."). It
+// is not part of what the template says: parts that differ only in it are equal.
+struct SourceLine
+{
+    qint64 number = 0; // 0: not read from a file
+    bool operator==(const SourceLine&) const { return true; }
+};
+
 enum class Align { Left, Center, Right };
 
 struct Element
@@ -32,11 +40,16 @@ struct Element
     bool bold = false;
     bool italic = false;
     Align align = Align::Left;
-    bool wrap = false;   // text broken into lines inside the box
+    bool wrap = false; // text broken into lines inside the box
+    // The text broken into lines, and the box as high as they need (never lower than designed):
+    // what stands below it in the band moves down, boxes and lines reaching below it stretch,
+    // and the band grows with it.
+    bool grow = false;
     bool frame = false;  // a thin frame around the element
     QColor color;        // text or line colour; invalid: black
     QColor fill;         // Box, or the background of a text; invalid: none
     double penWidth = 0; // Line, Box and frames, millimetres; 0: 0.2
+    SourceLine line;
 
     bool operator==(const Element&) const = default;
 };
@@ -62,6 +75,7 @@ struct Band
     // Detail bands only: every other row painted in this colour.
     QColor alternateFill;
     QList<Element> elements;
+    SourceLine line;
 
     bool operator==(const Band&) const = default;
 };
@@ -74,6 +88,7 @@ struct Section
     QString sort;      // optional: an expression the rows are ordered by (text order, or
                        // number order when every key is a number)
     QList<Band> bands; // Header, GroupHeader, Detail, GroupFooter, Footer
+    SourceLine line;
 
     bool operator==(const Section&) const = default;
 };
@@ -96,12 +111,18 @@ struct ReportTemplate
 // Reading and writing. Load fails with a message naming the file and the line on XML that is
 // not a template; unknown attributes and elements are refused so that no setting is lost
 // silently. Save writes the canonical form: load followed by save gives the same bytes.
+//
+// What a template may hold is bounded, so that a hostile file is refused at once instead of
+// keeping the program busy: the file's size, the length of any text in it, font sizes.
 struct LoadResult
 {
     bool ok = false;
     QString error;
     ReportTemplate report;
 };
+constexpr qint64 MaxTemplateBytes = 16 * 1024 * 1024;
+constexpr int MaxTemplateText = 65536; // characters of an element's content or an attribute
+constexpr double MaxFontSize = 1000;   // points
 LoadResult loadTemplate(QIODevice& in, const QString& name = {});
 LoadResult loadTemplateFile(const QString& path);
 QByteArray saveTemplate(const ReportTemplate& report);
@@ -112,6 +133,10 @@ bool saveTemplateFile(const ReportTemplate& report, const QString& path, QString
 // `deliveredFolder` is given (an installed program's share/corvane/), a bare name or a name in
 // the program folder is looked up there. Empty when none exists.
 QString findTemplateFile(const QString& fileName, const QString& deliveredFolder = {});
+
+// A value as messages quote it: whole when short, otherwise its first characters, "…" and its
+// length, so that a message never carries a page of text.
+QString shortText(const QString& text, int keep = 40);
 
 QString bandKindName(BandKind kind);
 QString elementKindName(ElementKind kind);

@@ -46,6 +46,10 @@ void calculateRequired(ShopData& dm)
 
     WriteBatch batch(dm.DAODatabase1);
     for (int i = 0; i < count; ++i) {
+        // Each tool by its place in the list: saving a row numbered 0.5 numbers the whole list
+        // anew (in the same order) and leaves the cursor on its last row.
+        if (i >= tools.recordCount()) break;
+        tools.setRecNo(i);
         double life = 0;
         const QString lifeText = tools.fieldByName(QStringLiteral("T_LIFE")).asString();
         if (!lifeText.isEmpty()) life = lifeValue(lifeText);
@@ -55,7 +59,6 @@ void calculateRequired(ShopData& dm)
             tools.fieldByName(QStringLiteral("T_NUM_REQ")).setAsInteger(required);
             tools.post();
         }
-        tools.next();
     }
     batch.commit();
 }

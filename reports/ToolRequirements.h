@@ -19,7 +19,8 @@ double lifeValue(const QString& text);
 
 // Calculate Required on the current tool list (Table1) and its tools (Table2): every tool with a
 // life above 0 gets T_NUM_REQ = the whole part of P_NUM_PARTS / T_LIFE, saved row by row through
-// the tool-row saving rules. Tools without a life keep their number. Nothing happens when the
+// the tool-row saving rules; a save that numbers the list anew (a row numbered 0.5) skips no
+// tool. Tools without a life keep their number. Nothing happens when the
 // list has no parts to make or no tools; the tool cursor then stands on the first tool. A life
 // that is not a number stops the walk on its row with a DataError; the rows before it keep their
 // new numbers.

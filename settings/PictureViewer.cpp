@@ -1,6 +1,8 @@
 #include "settings/PictureViewer.h"
 
 #include "data/DataError.h"
+#include "data/PictureFile.h"
+#include "data/RegularFile.h"
 #include "data/SessionState.h"
 #include "data/ShopData.h"
 #include "ui/Guard.h"
@@ -8,11 +10,13 @@
 #include "ui/Placement.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -41,9 +45,10 @@ PictureArea::PictureArea(QWidget* parent) : QWidget(parent)
     setMinimumSize(1, 1);
 }
 
-void PictureArea::setPicture(const QImage& picture)
+void PictureArea::setPicture(const QImage& picture, const QSize& ownSize)
 {
     m_picture = picture;
+    m_size = ownSize.isValid() ? ownSize : picture.size();
     m_scaled = QPixmap();
     update();
 }
@@ -208,15 +213,32 @@ void PictureViewer::LoadPicture(const QString& name)
     if (!isPictureExtension(extension))
         throw DataError(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
+    QString problem;
+    switch (openRegularFile(file, &problem)) {
+    case OpenResult::Opened:
+        break;
+    case OpenResult::Missing:
         throw DataError(QStringLiteral("Cannot open file %1").arg(name));
-    QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
-    if (picture.isNull())
+    case OpenResult::NotAFile:
+        throw DataError(QStringLiteral("Cannot read the picture in %1: %2").arg(name, problem));
+    }
+    const PictureRead read = readPicture(file, largestShown());
+    if (read.image.isNull())
         throw DataError(
-            QStringLiteral("Cannot read the picture in %1: %2").arg(name, reader.errorString()));
-    Image1->setPicture(picture);
+            read.tooLarge
+                ? QStringLiteral("Cannot show the picture in %1: %2").arg(name, read.error)
+                : QStringLiteral("Cannot read the picture in %1: %2").arg(name, read.error));
+    Image1->setPicture(read.image, read.fileSize);
+}
+
+QSize PictureViewer::largestShown() const
+{
+    const QScreen* on = screen();
+    if (!on) on = QGuiApplication::primaryScreen();
+    if (!on) return QSize(4096, 4096);
+    return (QSizeF(on->availableVirtualGeometry().size()) * on->devicePixelRatio())
+        .toSize()
+        .expandedTo(QSize(64, 64));
 }
 
 void PictureViewer::showWindow()

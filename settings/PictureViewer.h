@@ -21,11 +21,14 @@ class PictureArea : public QWidget
 public:
     explicit PictureArea(QWidget* parent = nullptr);
 
+    // The picture as read: a large picture is read at the size of the screen, its proportions
+    // kept; pictureSize() is its own size, which the fitting works with.
     const QImage& picture() const { return m_picture; }
-    void setPicture(const QImage& picture);
+    QSize pictureSize() const { return m_size; }
+    void setPicture(const QImage& picture, const QSize& ownSize = QSize());
 
     // Where the picture is drawn in the area now; empty without a picture.
-    QRect drawnRect() const { return fitRect(m_picture.size(), size()); }
+    QRect drawnRect() const { return fitRect(m_size, size()); }
 
     // The fitting rule: a wide picture (w > h) takes the full width unless its height would then
     // exceed the area's; any other takes the full height unless its width would exceed the
@@ -37,6 +40,7 @@ protected:
 
 private:
     QImage m_picture;
+    QSize m_size;
     QPixmap m_scaled; // the picture at its drawn size
 };
 
@@ -67,8 +71,14 @@ public:
 
     // Decodes the file into a new picture and shows it; the picture shown stays when it fails.
     // Throws DataError: "Unknown picture file extension (.%s)" (tested before the file is
-    // opened), "Cannot open file %s", or a decoding message.
+    // opened), "Cannot open file %s", "Cannot read the picture in %s: …" for a name that is no
+    // plain file (a pipe, a folder) or that cannot be decoded, "Cannot show the picture in %s:
+    // it is too large …" for one too large to read at any size. A picture larger than the
+    // screen is read at the size of the screen, so a photo or a drawing of any size shows.
     void LoadPicture(const QString& name);
+
+    // The largest the picture is ever shown at, in pixels: the screen the window stands on.
+    QSize largestShown() const;
 
     // A name holding '/' or '\' is used unchanged; any other is put after PicturePath.
     QString resolvePictureName(const QString& name) const;

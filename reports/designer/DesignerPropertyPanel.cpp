@@ -123,12 +123,17 @@ DesignerPropertyPanel::DesignerPropertyPanel(ReportDocument* document, DesignerC
     flagsLayout->setContentsMargins(0, 0, 0, 0);
     WrapBox = new QCheckBox(QStringLiteral("Wrap"), flagsRow);
     WrapBox->setObjectName(QStringLiteral("WrapBox"));
+    GrowBox = new QCheckBox(QStringLiteral("Grow"), flagsRow);
+    GrowBox->setObjectName(QStringLiteral("GrowBox"));
+    GrowBox->setToolTip(QStringLiteral("Break the text into lines and make the box as high as "
+                                       "they need; what stands below moves down"));
     FrameBox = new QCheckBox(QStringLiteral("Frame"), flagsRow);
     FrameBox->setObjectName(QStringLiteral("FrameBox"));
     flagsLayout->addWidget(WrapBox);
+    flagsLayout->addWidget(GrowBox);
     flagsLayout->addWidget(FrameBox);
     flagsLayout->addStretch();
-    flagsRow->setAccessibleName(QStringLiteral("Wrap and frame"));
+    flagsRow->setAccessibleName(QStringLiteral("Wrap, grow and frame"));
     form->addRow(QString(), flagsRow);
     ColorEdit = new ColorButton(QStringLiteral("Black"), ElementGroup);
     ColorEdit->setObjectName(QStringLiteral("ColorEdit"));
@@ -296,6 +301,9 @@ DesignerPropertyPanel::DesignerPropertyPanel(ReportDocument* document, DesignerC
     });
     connect(WrapBox, &QCheckBox::toggled, this, [this](bool on) {
         applyToSelection(QStringLiteral("Wrap"), QString(), [&](Element& e) { e.wrap = on; });
+    });
+    connect(GrowBox, &QCheckBox::toggled, this, [this](bool on) {
+        applyToSelection(QStringLiteral("Grow"), QString(), [&](Element& e) { e.grow = on; });
     });
     connect(FrameBox, &QCheckBox::toggled, this, [this](bool on) {
         applyToSelection(QStringLiteral("Frame"), QString(), [&](Element& e) { e.frame = on; });
@@ -466,7 +474,8 @@ void DesignerPropertyPanel::refresh()
                           e.kind != ElementKind::Image;
         for (QWidget* w : {static_cast<QWidget*>(FontBox), static_cast<QWidget*>(FontSizeEdit),
                            static_cast<QWidget*>(BoldBox), static_cast<QWidget*>(ItalicBox),
-                           static_cast<QWidget*>(AlignBox), static_cast<QWidget*>(WrapBox)})
+                           static_cast<QWidget*>(AlignBox), static_cast<QWidget*>(WrapBox),
+                           static_cast<QWidget*>(GrowBox)})
             w->setEnabled(text);
         const int font = e.font.isEmpty() ? 0 : FontBox->findData(e.font);
         if (font < 0) FontBox->addItem(e.font, e.font);
@@ -476,6 +485,7 @@ void DesignerPropertyPanel::refresh()
         ItalicBox->setChecked(e.italic);
         AlignBox->setCurrentIndex(int(e.align));
         WrapBox->setChecked(e.wrap);
+        GrowBox->setChecked(e.grow);
         FrameBox->setChecked(e.frame);
         FrameBox->setEnabled(e.kind != ElementKind::Line);
         ColorEdit->setColor(e.color);

@@ -47,6 +47,7 @@ public:
     QCheckBox* ItalicBox = nullptr;
     QComboBox* AlignBox = nullptr;
     QCheckBox* WrapBox = nullptr;
+    QCheckBox* GrowBox = nullptr;
     QCheckBox* FrameBox = nullptr;
     ColorButton* ColorEdit = nullptr;
     ColorButton* FillEdit = nullptr;

@@ -140,7 +140,7 @@ void ElementItem::paintText(QPainter* p, const QRectF& rect, const QColor& ink, 
                                                           : Qt::AlignLeft;
     p->save();
     p->setClipRect(rect.adjusted(-0.2, -0.2, 0.2, 0.2));
-    if (e.wrap) {
+    if (e.wrap || e.grow) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         drawTextMm(p, inner, font, int(align | Qt::AlignTop | Qt::TextWordWrap), text, false);
     } else {

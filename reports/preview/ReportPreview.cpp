@@ -6,11 +6,15 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -28,7 +32,7 @@ ReportPreview::ReportPreview(std::unique_ptr<Renderer> renderer, const QString& 
     const QString title = m_renderer->reportTemplate().title;
     setWindowTitle(QStringLiteral("Preview - %1")
                        .arg(title.isEmpty() ? QFileInfo(fileName).fileName() : title));
-    resize(900, 900);
+    fitToScreen();
 
     m_printer->setFullPage(true);
     if (!usePrinterSettings) m_renderer->setUpDevice(*m_printer);
@@ -84,16 +88,26 @@ ReportPreview::ReportPreview(std::unique_ptr<Renderer> renderer, const QString& 
     QAction* wholePage = action(QStringLiteral("Whole Page"), QStringLiteral("WholePageAction"));
     bar->addSeparator();
     QAction* close = action(QStringLiteral("&Close"), QStringLiteral("CloseAction"));
+    // On a narrow screen the commands that do not fit sit behind the bar's arrow button.
+    if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("More commands"));
+        more->setToolTip(QStringLiteral("More commands"));
+    }
 
     connect(PrintAction, &QAction::triggered, this, &ReportPreview::print);
     connect(ExportAction, &QAction::triggered, this, &ReportPreview::exportWithDialog);
-    connect(first, &QAction::triggered, this, [this] { PreviewWidget->setCurrentPage(1); });
+    // The preview widget tells of pages changed by scrolling, not of its own page turns.
+    const auto turnTo = [this](int page) {
+        PreviewWidget->setCurrentPage(page);
+        updatePageLabel();
+    };
+    connect(first, &QAction::triggered, this, [turnTo] { turnTo(1); });
     connect(previous, &QAction::triggered, this,
-            [this] { PreviewWidget->setCurrentPage(PreviewWidget->currentPage() - 1); });
+            [this, turnTo] { turnTo(PreviewWidget->currentPage() - 1); });
     connect(next, &QAction::triggered, this,
-            [this] { PreviewWidget->setCurrentPage(PreviewWidget->currentPage() + 1); });
+            [this, turnTo] { turnTo(PreviewWidget->currentPage() + 1); });
     connect(last, &QAction::triggered, this,
-            [this] { PreviewWidget->setCurrentPage(PreviewWidget->pageCount()); });
+            [this, turnTo] { turnTo(PreviewWidget->pageCount()); });
     connect(zoomIn, &QAction::triggered, this, [this] { PreviewWidget->zoomIn(); });
     connect(zoomOut, &QAction::triggered, this, [this] { PreviewWidget->zoomOut(); });
     connect(fitWidth, &QAction::triggered, this, [this] { PreviewWidget->fitToWidth(); });
@@ -109,6 +123,63 @@ ReportPreview::ReportPreview(std::unique_ptr<Renderer> renderer, const QString& 
 }
 
 ReportPreview::~ReportPreview() = default;
+
+namespace {
+
+QScreen* screenOf(const QWidget* window)
+{
+    if (window->parentWidget() && window->parentWidget()->screen())
+        return window->parentWidget()->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+// Room kept for the frame a window manager puts around a window before it is known.
+const QSize FrameAllowance(24, 64);
+
+} // namespace
+
+void ReportPreview::fitToScreen()
+{
+    const QSize wanted(900, 900);
+    const QScreen* screen = screenOf(this);
+    if (!screen) {
+        resize(wanted);
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    resize(wanted.boundedTo(room.size() - FrameAllowance).expandedTo(QSize(200, 200)));
+    QRect frame(QPoint(0, 0), size() + FrameAllowance);
+    frame.moveCenter(room.center());
+    move(frame.topLeft());
+}
+
+void ReportPreview::keepOnScreen()
+{
+    const QScreen* on = screen() ? screen() : screenOf(this);
+    if (!on) return;
+    const QRect room = on->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (room.contains(frame)) return;
+    // The frame is known now: as large as the screen's free area takes, and all of it on it.
+    const QSize border = frame.size() - size();
+    resize(size().boundedTo(room.size() - border));
+    const QSize whole = size() + border;
+    const int left =
+        std::clamp(frame.left(), room.left(), room.left() + room.width() - whole.width());
+    const int top =
+        std::clamp(frame.top(), room.top(), room.top() + room.height() - whole.height());
+    move(left, top);
+}
+
+void ReportPreview::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_keptOnScreen) {
+        m_keptOnScreen = true;
+        // Once the window manager has framed the window.
+        QTimer::singleShot(0, this, &ReportPreview::keepOnScreen);
+    }
+}
 
 int ReportPreview::pageCount() const
 {

@@ -41,7 +41,13 @@ public:
     // Writes the report into a PDF file (the Export to PDF command after its file dialog).
     bool exportPdf(const QString& path);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // 900 × 900 where the screen has room, smaller where it has not; the frame on the screen.
+    void fitToScreen();
+    void keepOnScreen();
     void print();
     void exportWithDialog();
     void updatePageLabel();
@@ -49,6 +55,7 @@ private:
     std::unique_ptr<report::Renderer> m_renderer;
     std::unique_ptr<QPrinter> m_printer;
     QString m_fileName;
+    bool m_keptOnScreen = false;
 };
 
 } // namespace corvane

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -244,6 +245,8 @@ void TestReportCommands::previewIsNonModalAndReturnsWhenClosed()
     Qt::WindowModality modality = Qt::ApplicationModal;
     bool exported = false;
     QStringList unnamed;
+    QStringList turns, expectedTurns;
+    bool fitsScreen = false;
     const QString pdf = run.shop.file(QStringLiteral("exported.pdf"));
     closer.inspect = [&](QWidget* window) {
         auto* preview = qobject_cast<ReportPreview*>(window);
@@ -254,6 +257,21 @@ void TestReportCommands::previewIsNonModalAndReturnsWhenClosed()
         mainUsable = main.isEnabled() && !QApplication::activeModalWidget();
         pages = preview->pageCount();
         pageLabel = preview->PageLabel->text();
+        // The label follows the page buttons.
+        for (const auto& [action, label] : {std::pair{"NextPageAction", "Page 2 of 3"},
+                                            {"LastPageAction", "Page 3 of 3"},
+                                            {"PreviousPageAction", "Page 2 of 3"},
+                                            {"FirstPageAction", "Page 1 of 3"}}) {
+            preview->findChild<QAction*>(QLatin1String(action))->trigger();
+            turns << QStringLiteral("%1: %2").arg(QLatin1String(action),
+                                                  preview->PageLabel->text());
+            expectedTurns << QStringLiteral("%1: %2").arg(QLatin1String(action),
+                                                          QLatin1String(label));
+        }
+        // The whole window, its frame too, stands on the screen's free area (the test screen
+        // is lower than the 900 pixels the preview takes where there is room).
+        QTRY_VERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
+        fitsScreen = window->height() < 900;
         for (QToolButton* button : window->findChildren<QToolButton*>())
             if (button->isVisible() && button->text().isEmpty() &&
                 button->accessibleName().isEmpty())
@@ -268,7 +286,9 @@ void TestReportCommands::previewIsNonModalAndReturnsWhenClosed()
     QVERIFY(mainUsable);
     QCOMPARE(pages, 3);
     QCOMPARE(pageLabel, QStringLiteral("Page 1 of 3"));
-    QVERIFY(unnamed.isEmpty());
+    QCOMPARE(turns, expectedTurns);
+    QVERIFY(fitsScreen);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char(' '))));
     QVERIFY(exported);
     QVERIFY(QFile::exists(pdf));
     QCOMPARE(main.Report1->previewWindow(), nullptr);

@@ -362,6 +362,15 @@ void TestReportDesigner::clipboardAndBandsUndo()
     canvas->setSelection({{summary, 0}});
     designer.properties()->BoldBox->setChecked(false);
     QVERIFY(!doc.element({summary, 0}).bold);
+    // The setup notes grow with their text; the panel shows it and takes it back as a step.
+    int notes = 0;
+    while (doc.element({summary, notes}).text != QLatin1String("Table1.P_SET_DATA"))
+        ++notes;
+    canvas->setSelection({{summary, notes}});
+    QVERIFY(designer.properties()->GrowBox->isChecked());
+    QVERIFY(designer.properties()->GrowBox->isEnabled());
+    designer.properties()->GrowBox->setChecked(false);
+    QVERIFY(!doc.element({summary, notes}).grow);
 
     // A faulty expression is not taken; the box keeps it to be put right.
     const BandRef footer = bandOfKind(doc, BandKind::PageFooter);

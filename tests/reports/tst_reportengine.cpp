@@ -11,10 +11,13 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <sys/stat.h>
 
 using namespace corvane;
 using namespace corvane::report;
@@ -90,6 +93,27 @@ struct Data
     Renderer::Datasets datasets() { return {{"Table1", &dm.Table1}, {"Table2", &dm.Table2}}; }
 };
 
+// A template whose title band holds `elements`; the first of them stands on line 3.
+QByteArray titleTemplate(const QByteArray& elements)
+{
+    return "<report>\n<band kind=\"title\" height=\"20\">\n" + elements + "\n</band>\n</report>\n";
+}
+
+QByteArray expressionElement(const QByteArray& expression)
+{
+    return "<expression x=\"0\" y=\"0\" width=\"100\" height=\"10\">" + expression +
+           "</expression>";
+}
+
+// A picture of 12000 x 12000 pixels, black: more than the image reader takes at once.
+void writeHugePicture(const QString& path)
+{
+    QImage huge(12000, 12000, QImage::Format_Mono);
+    huge.fill(0);
+    huge.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    QVERIFY(huge.save(path, "PNG"));
+}
+
 ReportTemplate deliveredTemplate(const QString& name)
 {
     const LoadResult r = loadTemplateFile(templatesDir + QLatin1Char('/') + name);
@@ -122,9 +146,13 @@ private slots:
     void templateNamingMissingDataIsRefused_data();
     void templateNamingMissingDataIsRefused();
 
+    void growingElementsPrintTheWholeText();
+
     void commandLineWritesTheSheet();
     void commandLineErrors_data();
     void commandLineErrors();
+    void hostileFilesEndWithAMessage_data();
+    void hostileFilesEndWithAMessage();
 };
 
 void TestReportEngine::deliveredTemplatesRoundTrip_data()
@@ -171,8 +199,9 @@ void TestReportEngine::everySettingRoundTrips()
                      : QStringLiteral("T_X & ' a<b '");
         e.file = kind == ElementKind::Image;
         e.font = i % 2 ? QStringLiteral("DejaVu Sans Mono") : QString();
-        e.fontSize = i;
+        e.fontSize = i; // 0: the report's
         e.bold = i % 2, e.italic = i % 3 == 0, e.wrap = i % 4 == 0, e.frame = i % 2 == 0;
+        e.grow = i % 3 == 1;
         e.align = Align(i % 3);
         e.color = i % 2 ? QColor(1, 2, 3) : QColor();
         e.fill = i % 3 ? QColor(200, 100, 50, 128) : QColor();
@@ -184,9 +213,9 @@ void TestReportEngine::everySettingRoundTrips()
     Section s;
     s.dataset = QStringLiteral("Table2");
     s.sort = QStringLiteral("T_TYPE & S_NUMBER");
-    Band header{BandKind::GroupHeader, 6, QStringLiteral("T_TYPE"), {}, {}, {}};
-    Band detail{BandKind::Detail, 7, {}, {}, QColor(Qt::lightGray), {title.elements[1]}};
-    Band footer{BandKind::GroupFooter, 5, QStringLiteral("T_TYPE"), {}, {}, {}};
+    Band header{BandKind::GroupHeader, 6, QStringLiteral("T_TYPE"), {}, {}, {}, {}};
+    Band detail{BandKind::Detail, 7, {}, {}, QColor(Qt::lightGray), {title.elements[1]}, {}};
+    Band footer{BandKind::GroupFooter, 5, QStringLiteral("T_TYPE"), {}, {}, {}, {}};
     s.bands = {header, detail, footer};
     t.sections = {s};
 
@@ -203,10 +232,28 @@ void TestReportEngine::faultyTemplatesAreRefused_data()
     QTest::addColumn<QByteArray>("xml");
     QTest::addColumn<QString>("message");
     const QByteArray head = "<?xml version=\"1.0\"?>\n";
-    QTest::newRow("not xml") << QByteArray("this is no template") << "line 1";
+    QTest::newRow("not xml") << QByteArray("this is no template")
+                             << "the file is not a report template (it is not an XML file)";
     QTest::newRow("other root") << head + "<html/>"
-                                << "not a report template";
-    QTest::newRow("empty") << QByteArray() << "line";
+                                << "the file is not a report template (it starts with <html>)";
+    QTest::newRow("empty") << QByteArray() << "the file is not a report template (it is empty)";
+    QTest::newRow("font size 0") << head + "<report font-size=\"0\"/>"
+                                 << "line 2: font-size=\"0\" is not a font size";
+    QTest::newRow("negative font size of an element")
+        << head + "<report><band kind=\"title\" height=\"5\"><text x=\"0\" y=\"0\" "
+                  "width=\"9\" height=\"5\" font-size=\"-3\">a</text></band></report>"
+        << "font-size=\"-3\" is not a font size";
+    QTest::newRow("no number") << head + "<report><band kind=\"title\" height=\"nan\"/></report>"
+                               << "height=\"nan\" is not a number";
+    // A long faulty value is quoted by its start and its length.
+    QTest::newRow("long bad value")
+        << head + "<report><band kind=\"title\" height=\"" + QByteArray(5000, '9') +
+               "x\"/></report>"
+        << "height=\"9999999999999999999999999999999999999999… (5001 characters)\" is not a number";
+    QTest::newRow("long unknown element")
+        << head + "<report><band kind=\"title\" height=\"1\"><" + QByteArray(3000, 'q') +
+               "/></band></report>"
+        << "unknown element <qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq… (3000 characters)>";
     QTest::newRow("newer format") << head + "<report format=\"2\"/>"
                                   << "format 2";
     QTest::newRow("unknown attribute")
@@ -253,6 +300,7 @@ void TestReportEngine::faultyTemplatesAreRefused()
     QString error;
     parse(xml, &error);
     QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(error.size() < 200, qPrintable(error));
 }
 
 void TestReportEngine::expressions_data()
@@ -303,8 +351,17 @@ void TestReportEngine::expressions_data()
                            << "Page 2 of 5";
     QTest::newRow("date format") << "date('yyyy-MM-dd')"
                                  << "2026-03-04";
+    // Nothing added up yet is nothing, not 0.
     QTest::newRow("aggregates before rows") << "sum(T_NUMBER) & '/' & count()"
-                                            << "0/0";
+                                            << "/0";
+    QTest::newRow("long sum") << QStringList(5000, QStringLiteral("1")).join(QLatin1Char('+'))
+                              << "5000";
+    QTest::newRow("nested 100 deep")
+        << QString(100, QLatin1Char('(')) + QStringLiteral("7") + QString(100, QLatin1Char(')'))
+        << "7";
+    QTest::newRow("upper of long ß")
+        << QStringLiteral("upper('%1')").arg(QString(4000, QChar(0xdf)))
+        << QString(4000, QLatin1Char('S')).repeated(2);
 }
 
 void TestReportEngine::expressions()
@@ -339,6 +396,25 @@ void TestReportEngine::faultyExpressions_data()
                                      << "unexpected";
     QTest::newRow("dataset without field") << "Table1."
                                            << "a field name expected";
+    const QString deep = QStringLiteral("nests deeper than 100 levels");
+    QTest::newRow("parentheses 101 deep")
+        << QString(101, QLatin1Char('(')) + QStringLiteral("1") + QString(101, QLatin1Char(')'))
+        << deep;
+    QTest::newRow("parentheses 4000 deep")
+        << QString(4000, QLatin1Char('(')) + QStringLiteral("1") + QString(4000, QLatin1Char(')'))
+        << deep;
+    QTest::newRow("functions 2000 deep")
+        << QStringLiteral("upper(").repeated(2000) + QStringLiteral("1") +
+               QString(2000, QLatin1Char(')'))
+        << deep;
+    QTest::newRow("minus signs 9000 deep")
+        << QString(9000, QLatin1Char('-')) + QStringLiteral("1") << deep;
+    QTest::newRow("too long") << QStringList(6000, QStringLiteral("1")).join(QLatin1Char('+'))
+                              << "the expression holds 11999 characters; an expression holds at "
+                                 "most 10000";
+    // A fault far into a long expression is quoted around its place.
+    QTest::newRow("fault far in") << QString(3000, QLatin1Char('a')) + QStringLiteral(" ; 2")
+                                  << "unexpected \"; 2\" at position 3002 of \"…aaaa";
 }
 
 void TestReportEngine::faultyExpressions()
@@ -348,6 +424,7 @@ void TestReportEngine::faultyExpressions()
     QString error;
     QVERIFY(Expression::parse(source, &error).isEmpty());
     QVERIFY2(error.contains(message), qPrintable(error));
+    QVERIFY2(error.size() < 200, qPrintable(error));
 }
 
 // The delivered setup sheet over a 60-tool list: the part number, every tool in order and
@@ -471,7 +548,9 @@ void TestReportEngine::groupsAddUpTheirRows()
     QVERIFY2(lineWith(QStringLiteral("DRILL 8")).endsWith(QStringLiteral("2 7")),
              qPrintable(lineWith(QStringLiteral("DRILL 8"))));
     QVERIFY(lineWith(QStringLiteral("FACE MILL 50")).endsWith(QStringLiteral("2 7")));
-    QVERIFY(lineWith(QStringLiteral("TAP M6")).endsWith(QStringLiteral("1 0")));
+    // A tool whose requirement was never worked out needs a blank, not "0" (none needed).
+    QVERIFY2(lineWith(QStringLiteral("TAP M6")).endsWith(QStringLiteral("M6 1")),
+             qPrintable(lineWith(QStringLiteral("TAP M6"))));
     // The footer of a group shows its last row: "t-100", written in small letters.
     QVERIFY(text.indexOf(QStringLiteral("face mill 50")) < text.indexOf(QStringLiteral("DRILL 8")));
     QVERIFY(text.indexOf(QStringLiteral("DRILL 8")) < text.indexOf(QStringLiteral("TAP M6")));
@@ -568,6 +647,226 @@ void TestReportEngine::commandLineErrors()
     QCOMPARE(dbtool::runCommandLine(args, out, err), status);
     QVERIFY2(errText.contains(message), qPrintable(errText));
     QVERIFY(!QFile::exists(shop.shop.file(QStringLiteral("x.pdf"))));
+}
+
+// The delivered setup sheet lets what a setter must read grow: a 300-character memo, a long
+// description and holder, and long setup notes print whole, and the rows after them follow.
+void TestReportEngine::growingElementsPrintTheWholeText()
+{
+    if (!hasPdfText()) QSKIP("pdftotext (poppler-utils) is needed to read the PDF back");
+    Shop shop(4);
+    const QString memo = QStringLiteral(
+        "Check the insert edge before each batch and replace it at the first sign of a built-up "
+        "edge. Keep the stick-out as short as the part allows and confirm the Z offset against the "
+        "setting sheet. Run the first part at half feed through the thin wall near the "
+        "second pocket before the program runs onward.");
+    QCOMPARE(memo.size(), 300);
+    const QString description =
+        QStringLiteral("HSK-A63 BORING HEAD SHANK 40-55 MM FINE ADJUSTMENT");
+    const QString holder = QStringLiteral("HSK-A63 BORING HEAD SHANK ADAPTER LONG");
+    const QString notes = (memo + QLatin1Char(' ')).repeated(3).trimmed();
+    execSql(shop.shop.toolList(),
+            QStringLiteral("UPDATE Tool8 SET T_MEMO=?, T_DESCRIPT=?, T_HOLDER=? WHERE S_ID=? AND "
+                           "S_NUMBER=2"),
+            {memo, description, holder, shop.list});
+    execSql(shop.shop.toolList(), QStringLiteral("UPDATE Programs SET P_SET_DATA=? WHERE P_ID=?"),
+            {notes, shop.list});
+    Data data(shop.shop);
+    Renderer renderer(deliveredTemplate(QStringLiteral("Corvane.qr2")), data.datasets());
+    const QString pdf = shop.shop.file(QStringLiteral("grown.pdf"));
+    QString error;
+    QVERIFY2(renderer.renderPdf(pdf, &error), qPrintable(error));
+    // Read as running text: the lines of a grown box one after the other (ligatures as letters).
+    const QString text = pdfText(pdf, false).normalized(QString::NormalizationForm_KC).simplified();
+    QVERIFY2(text.contains(memo), qPrintable(text));
+    QVERIFY(text.contains(description));
+    QVERIFY(text.contains(holder));
+    QVERIFY(text.contains(notes));
+    QVERIFY(!text.contains(QStringLiteral("…")));
+    // The rows below the grown one follow it, and the summary comes after the last tool.
+    QVERIFY(text.indexOf(memo) < text.indexOf(QStringLiteral("DESC-003")));
+    QVERIFY(text.indexOf(QStringLiteral("DESC-004")) < text.indexOf(QStringLiteral("4 tools")));
+    QVERIFY(text.indexOf(QStringLiteral("4 tools")) < text.indexOf(notes));
+}
+
+void TestReportEngine::hostileFilesEndWithAMessage_data()
+{
+    QTest::addColumn<QByteArray>("file");    // the template; "pipe": a pipe
+    QTest::addColumn<QString>("setupNotes"); // P_SET_DATA of the list; null: unchanged
+    QTest::addColumn<QString>("pdf");        // where the PDF goes, in the shop folder
+    QTest::addColumn<QString>("message");    // the one line on stderr, without "corvane-db: ";
+                                             // %t the template, %p the PDF; empty: success
+    const QString none;
+    const auto nested = [](const QByteArray& open, int levels, const QByteArray& close) {
+        return expressionElement(open.repeated(levels) + "1" + close.repeated(levels));
+    };
+    const auto sum = [](int terms) {
+        return expressionElement(QByteArray("1+").repeated(terms - 1) + "1");
+    };
+    const QString tooDeep = QStringLiteral(
+        "%t, line 3, <expression>: The report holds a faulty expression: the expression nests "
+        "deeper than 100 levels");
+    const QString loaded = QStringLiteral("%t, line 3: ");
+
+    // Nesting: each level is a call of the parser and of the evaluation.
+    QTest::newRow("parentheses 13,000 deep")
+        << titleTemplate(nested("(", 13000, ")")) << none << "out.pdf" << tooDeep;
+    QTest::newRow("upper() 9,000 deep")
+        << titleTemplate(nested("upper(", 9000, ")")) << none << "out.pdf" << tooDeep;
+    QTest::newRow("minus signs 60,000 deep")
+        << titleTemplate(nested("-", 60000, "")) << none << "out.pdf" << tooDeep;
+    QTest::newRow("sum of 30,000 terms")
+        << titleTemplate(sum(30000)) << none << "out.pdf"
+        << "%t, line 3, <expression>: The report holds a faulty expression: the expression "
+           "holds 59999 characters; an expression holds at most 10000.";
+    QTest::newRow("sum of 100,000 terms")
+        << titleTemplate(sum(100000)) << none << "out.pdf"
+        << loaded + "<expression> holds 199999 characters; at most 65536 are read";
+    // Long texts.
+    QTest::newRow("date format of 1 MB")
+        << titleTemplate("<date x=\"0\" y=\"0\" width=\"9\" height=\"9\">" +
+                         QByteArray(1000000, 'd') + "</date>")
+        << none << "out.pdf" << loaded + "<date> holds 1000000 characters; at most 65536 are read";
+    QTest::newRow("date format of 5,000 characters")
+        << titleTemplate("<date x=\"0\" y=\"0\" width=\"9\" height=\"9\">" + QByteArray(5000, 'd') +
+                         "</date>")
+        << none << "out.pdf"
+        << "%t, line 3, <date>: the date format holds 5000 characters; a date format holds at "
+           "most 200";
+    QTest::newRow("date() of a long format")
+        << titleTemplate(expressionElement("date('" + QByteArray(5000, 'M') + "')")) << none
+        << "out.pdf"
+        << "%t, line 3, <expression>: the date format holds 5000 characters; a date format "
+           "holds at most 200";
+    QTest::newRow("text of 10 MB")
+        << titleTemplate("<text x=\"0\" y=\"0\" width=\"9\" height=\"9\">" +
+                         QByteArray(10000000, 'x') + "</text>")
+        << none << "out.pdf" << loaded + "<text> holds 10000000 characters; at most 65536 are read";
+    QTest::newRow("upper() of a million ß")
+        << titleTemplate(
+               expressionElement("upper('" + QString(1000000, QChar(0xdf)).toUtf8() + "')"))
+        << none << "out.pdf"
+        << loaded + "<expression> holds 1000009 characters; at most 65536 are read";
+    QTest::newRow("upper() of 600,000 ß in a field")
+        << titleTemplate(expressionElement("upper(Table1.P_SET_DATA)"))
+        << QString(600000, QChar(0xdf)) << "out.pdf"
+        << "%t, line 3, <expression>: a value grows beyond 1000000 characters";
+    QTest::newRow("a long field printed over and over")
+        << titleTemplate(QByteArray("<field x=\"0\" y=\"0\" width=\"180\" height=\"10\" "
+                                    "grow=\"true\">Table1.P_SET_DATA</field>\n")
+                             .repeated(400))
+        << QStringLiteral("word ").repeated(12000) << "out.pdf"
+        << "The report is too large to print: its template asks for far more text and pages "
+           "than its rows can fill.";
+    QTest::newRow("font size 0")
+        << titleTemplate("<text x=\"0\" y=\"0\" width=\"9\" height=\"9\" font-size=\"0\">a</text>")
+        << none << "out.pdf"
+        << loaded + "font-size=\"0\" is not a font size: above 0 and at most 1000 points";
+    // Files that are no templates.
+    QTest::newRow("template that is a pipe")
+        << QByteArray("pipe") << none << "out.pdf"
+        << "%t: the file is not a report template (it is a pipe, not a file)";
+    QTest::newRow("foreign XML")
+        << QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n")
+        << none << "out.pdf"
+        << "%t: the file is not a report template (it starts with <svg>)";
+    QTest::newRow("no XML at all")
+        << QByteArray("TPF0\x0bTQRDesigner\x00\x01") << none << "out.pdf"
+        << "%t: the file is not a report template (it is not an XML file)";
+    QTest::newRow("no folder for the PDF")
+        << titleTemplate("<text x=\"0\" y=\"0\" width=\"9\" height=\"9\">a</text>") << none
+        << "missing/out.pdf"
+        << "The PDF file %p cannot be written: No such file or directory.";
+    // Pictures: one that is no plain file is left out like one that cannot be decoded; one of
+    // any size prints.
+    QTest::newRow("picture that is a pipe")
+        << titleTemplate("<image x=\"0\" y=\"0\" width=\"40\" height=\"40\" "
+                         "source=\"file\">pipe.png</image>")
+        << none << "out.pdf" << QString();
+    QTest::newRow("picture of 12000 x 12000")
+        << titleTemplate("<image x=\"20\" y=\"0\" width=\"40\" height=\"40\" "
+                         "source=\"file\">huge.png</image>")
+        << none << "out.pdf" << QString();
+}
+
+// corvane-db report on templates and pictures made to break it: each run ends, with one clear
+// line that names the file, the line and the element, and no other output of the libraries.
+void TestReportEngine::hostileFilesEndWithAMessage()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, setupNotes);
+    QFETCH(QString, pdf);
+    QFETCH(QString, message);
+    Shop shop(3);
+    const QString templatePath = shop.shop.file(QStringLiteral("hostile.qr2"));
+    if (file == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(templatePath).constData(), 0600), 0);
+    } else {
+        QFile out(templatePath);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    if (file.contains("pipe.png"))
+        QCOMPARE(::mkfifo(QFile::encodeName(shop.shop.file(QStringLiteral("pipe.png"))).constData(),
+                          0600),
+                 0);
+    if (file.contains("huge.png")) writeHugePicture(shop.shop.file(QStringLiteral("huge.png")));
+    if (!setupNotes.isNull())
+        execSql(shop.shop.toolList(),
+                QStringLiteral("UPDATE Programs SET P_SET_DATA=? WHERE P_ID=?"),
+                {setupNotes, shop.list});
+    const QString pdfPath = shop.shop.file(pdf);
+
+    QTemporaryDir runtime; // the session folder the graphics library asks for
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(CORVANE_DB_PROGRAM),
+                  {QStringLiteral("report"), shop.shop.dir(), QStringLiteral("--part"),
+                   QStringLiteral("PN-4711"), QStringLiteral("--template"), templatePath,
+                   QStringLiteral("--pdf"), pdfPath});
+    // No measure of time: it must end at all (a hang fails here, a crash below).
+    if (!program.waitForFinished(240000)) {
+        program.kill();
+        program.waitForFinished();
+        QFAIL("corvane-db did not end");
+    }
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QStringList lines = QString::fromUtf8(program.readAllStandardError())
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (message.isEmpty()) {
+        QVERIFY2(lines.isEmpty(), qPrintable(lines.join(QLatin1Char('\n'))));
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(QFile::exists(pdfPath));
+    } else {
+        QString expected = message;
+        expected.replace(QStringLiteral("%t"), templatePath).replace(QStringLiteral("%p"), pdfPath);
+        QCOMPARE(program.exitCode(), 1);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("corvane-db: ") + expected),
+                 qPrintable(lines[0].left(500)));
+        QVERIFY2(lines[0].size() < 400, qPrintable(lines[0].left(500)));
+        QVERIFY(!QFile::exists(pdfPath));
+    }
+    if (file.contains("huge.png")) {
+        // The picture is there: the middle of its box is black, the page beside it white.
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+            QSKIP("pdftoppm (poppler-utils) is needed to look at the page");
+        QProcess toPng;
+        toPng.start(QStringLiteral("pdftoppm"),
+                    {QStringLiteral("-r"), QStringLiteral("25.4"), QStringLiteral("-png"),
+                     QStringLiteral("-singlefile"), pdfPath,
+                     shop.shop.file(QStringLiteral("page"))});
+        QVERIFY(toPng.waitForFinished(60000));
+        const QImage page(shop.shop.file(QStringLiteral("page.png")));
+        QVERIFY(!page.isNull());
+        // At 25.4 dots an inch a dot is a millimetre: the box is x 30..70, y 10..50 (margins 10).
+        QCOMPARE(qGray(page.pixel(50, 30)), 0);
+        QCOMPARE(qGray(page.pixel(5, 30)), 255);
+    }
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -308,20 +308,23 @@ void tst_requirements::calculateRequiredStopsOnABadLife()
 }
 
 // Each new number is saved through the tool-row rules: a row numbered 0.5 renumbers the list
-// when it is saved.
+// when it is saved, and every tool after it still gets its number.
 void tst_requirements::calculateRequiredPassesTheSavingRules()
 {
     RulesShop s;
     const qint64 list = addList(s.shop, QStringLiteral("4711"), {}, 10);
     addTool(s.shop, list, 0.5, QStringLiteral("5"));
     addTool(s.shop, list, 7, QStringLiteral("10"));
+    addTool(s.shop, list, 8, QStringLiteral("4"));
+    addTool(s.shop, list, 9, QStringLiteral("2"));
     s.open();
 
     requirements::calculateRequired(*s.dm);
     QCOMPARE(queryColumn(s.shop.toolList(),
                          QStringLiteral("SELECT S_NUMBER FROM Tool8 ORDER BY S_NUMBER")),
-             (QVariantList{1.0, 2.0}));
-    QCOMPARE(requiredNumbers(s.shop, list).first(), QStringLiteral("2"));
+             (QVariantList{1.0, 2.0, 3.0, 4.0}));
+    QCOMPARE(requiredNumbers(s.shop, list), (QStringList{"2", "1", "2", "5"}));
+    QCOMPARE(s.dm->Table2.recNo(), 3);
 }
 
 // ---- the requirements window ----

@@ -5,11 +5,14 @@
 
 #include "data/DataError.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <cstring>
+#include <sys/stat.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -26,6 +29,46 @@ void writePicture(const QString& path, const QSize& size, const char* format)
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QVERIFY2(image.save(path, format), qPrintable(path));
+}
+
+// The check sum of PNG chunks (CRC-32).
+quint32 crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG chunk: length, type, data and check sum.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream << quint32(data.size());
+    stream.writeRawData(type.constData(), int(type.size()));
+    stream.writeRawData(data.constData(), int(data.size()));
+    stream << crc32Of(type + data);
+    return out;
+}
+
+// A PNG file that says it holds `size` pixels of one bit each, with only its first row of
+// pixels in it.
+void writePngHeader(const QString& path, const QSize& size)
+{
+    QByteArray header;
+    QDataStream(&header, QIODevice::WriteOnly)
+        << quint32(size.width()) << quint32(size.height()) << quint8(1) << quint8(0) << quint8(0)
+        << quint8(0) << quint8(0);
+    // qCompress puts the length in front of a zlib stream.
+    const QByteArray pixels = qCompress(QByteArray(1 + (size.width() + 7) / 8, '\0')).mid(4);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IDAT", pixels) +
+               pngChunk("IEND", {}));
 }
 
 // A shop with a.bmp, b.jpg and c.png in its folder and one tool list with one tool.
@@ -81,6 +124,7 @@ private slots:
     void fitRect_data();
     void fitRect();
     void resizeRescales();
+    void hugePictureShows();
 };
 
 void TestPictureViewer::pictureLines_data()
@@ -178,6 +222,16 @@ void TestPictureViewer::loaderMessages_data()
                                         << "Unknown picture file extension (.)";
     QTest::newRow("not a picture inside") << "broken.jpg"
                                           << "Cannot read the picture in %1broken.jpg: ";
+    // Names that are no plain file are refused at once, never waited on.
+    QTest::newRow("a pipe") << "pipe.png"
+                            << "Cannot read the picture in %1pipe.png: it is a pipe, not a file";
+    QTest::newRow("a folder") << "folder.bmp"
+                              << "Cannot read the picture in %1folder.bmp: it is a folder, not a "
+                                 "file";
+    // 100,000 x 100,000 pixels of two colours: too many to hold, and no reader scales them.
+    QTest::newRow("too large") << "vast.png"
+                               << "Cannot show the picture in %1vast.png: it is too large to show "
+                                  "(100000 × 100000 pixels)";
 }
 
 void TestPictureViewer::loaderMessages()
@@ -190,6 +244,9 @@ void TestPictureViewer::loaderMessages()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("no picture here");
     broken.close();
+    QCOMPARE(::mkfifo(QFile::encodeName(shop.run.shop.file("pipe.png")).constData(), 0600), 0);
+    QVERIFY(QDir(shop.run.shop.dir()).mkdir("folder.bmp"));
+    writePngHeader(shop.run.shop.file("vast.png"), QSize(100000, 100000));
     shop.setPictures("a.bmp\r\n" + name + "\r\n");
     shop.run.writeIni("[Corvane]\nPicturePath=" + shop.run.folder() + "\n");
     QVERIFY(shop.start());
@@ -349,6 +406,38 @@ void TestPictureViewer::resizeRescales()
     const QImage grabbed = form->Image1->grab().toImage();
     QCOMPARE(QColor(grabbed.pixel(5, 5)), QColor(Qt::darkCyan));
     QCOMPARE(QColor(grabbed.pixel(5, 150)), QColor(240, 251, 255));
+}
+
+// A valid picture of 12000 x 12000 pixels, more than the image reader takes at once: it shows,
+// read at the size of the screen, and it is fitted by its own proportions.
+void TestPictureViewer::hugePictureShows()
+{
+    PictureShop shop;
+    {
+        QImage huge(12000, 6000, QImage::Format_Mono);
+        huge.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+        huge.fill(1);
+        // A black left half.
+        for (int y = 0; y < huge.height(); ++y)
+            std::memset(huge.scanLine(y), 0, 6000 / 8);
+        QVERIFY(huge.save(shop.run.shop.file("huge.png"), "PNG"));
+    }
+    shop.setToolPicture(shop.run.shop.file("huge.png"));
+    QVERIFY(shop.start());
+    shop.run.main().iconButton("Show Tool Picture")->click();
+    QVERIFY2(ui::shownMessages().isEmpty(), qPrintable(ui::shownMessages().join('\n')));
+    PictureViewer* form = shop.form;
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->Image1->pictureSize(), QSize(12000, 6000));
+    const QSize screen = form->largestShown();
+    QVERIFY(form->Image1->picture().width() <= screen.width());
+    QVERIFY(form->Image1->picture().height() <= screen.height());
+    QCOMPARE(form->Image1->picture().width(), form->Image1->picture().height() * 2);
+    form->resize(400, 334);
+    QTRY_COMPARE(form->Image1->drawnRect(), QRect(0, 0, 400, 200));
+    const QImage grabbed = form->Image1->grab().toImage();
+    QCOMPARE(qGray(grabbed.pixel(100, 100)), 0);
+    QCOMPARE(qGray(grabbed.pixel(300, 100)), 255);
 }
 
 QTEST_MAIN(TestPictureViewer)
