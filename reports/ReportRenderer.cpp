@@ -2,7 +2,7 @@
 
 #include "data/Dataset.h"
 #include "data/Field.h"
-#include "data/PictureFile.h"
+#include "pictures/PictureFile.h"
 #include "data/RegularFile.h"
 #include "reports/ReportExpression.h"
 

@@ -1,7 +1,7 @@
 #include "settings/PictureViewer.h"
 
 #include "data/DataError.h"
-#include "data/PictureFile.h"
+#include "pictures/PictureFile.h"
 #include "data/RegularFile.h"
 #include "data/SessionState.h"
 #include "data/ShopData.h"

@@ -5,20 +5,22 @@
 
 # The floors, from the bottom up. A folder's name is matched against the longest one listed.
 set(allowed_data            data)
+set(allowed_pictures        pictures data)
 set(allowed_ui              ui data)
 set(allowed_exchange        exchange data)
-set(allowed_reports         reports data)
-set(allowed_reports/preview reports/preview reports ui data)
-set(allowed_reports/designer reports/designer reports/preview reports ui data)
-set(allowed_reports/windows reports/windows reports/designer reports/preview reports ui data)
+set(allowed_reports         reports pictures data)
+set(allowed_reports/preview reports/preview reports pictures ui data)
+set(allowed_reports/designer reports/designer reports/preview reports pictures ui data)
+set(allowed_reports/windows reports/windows reports/designer reports/preview reports pictures ui
+                            data)
 set(allowed_tools           tools exchange ui data)
-set(allowed_settings        settings ui data)
+set(allowed_settings        settings pictures ui data)
 set(allowed_about           about ui data)
 set(allowed_automation      automation)
-set(allowed_dbtool          dbtool reports exchange data)
+set(allowed_dbtool          dbtool reports exchange pictures data)
 set(allowed_main            main about automation dbtool reports/windows reports/designer
-                            reports/preview reports settings tools exchange ui data)
-set(folders data ui exchange reports reports/preview reports/designer reports/windows tools
+                            reports/preview reports settings tools exchange pictures ui data)
+set(folders data pictures ui exchange reports reports/preview reports/designer reports/windows tools
             settings about automation dbtool main)
 
 # The folder of a path relative to the top: the longest listed folder it lies in.

@@ -1,5 +1,8 @@
 #pragma once
 
+// pictures/: reading picture files to show them, for the report engine and the picture viewer.
+// It uses data/ (regular files only) and Qt Gui's image readers; no widgets.
+
 #include <QImage>
 #include <QSize>
 #include <QString>

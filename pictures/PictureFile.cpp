@@ -1,4 +1,4 @@
-#include "data/PictureFile.h"
+#include "pictures/PictureFile.h"
 
 #include <QIODevice>
 #include <QImageReader>
