@@ -7,6 +7,7 @@
 #include "data/FileNames.h"
 #include "data/QueryView.h"
 #include "data/ShopData.h"
+#include "dbtool/Arguments.h"
 #include "dbtool/DbTool.h"
 #include "exchange/LibraryImport.h"
 #include "exchange/NcCheck.h"
@@ -20,48 +21,6 @@
 namespace corvane::dbtool {
 
 namespace {
-
-struct Usage
-{
-    QString message;
-};
-
-// Positional arguments and "--name value" (or --name=value) options; `known` lists the options
-// the command takes.
-struct Arguments
-{
-    QStringList positional;
-    QHash<QString, QString> options;
-
-    QString option(const char* name) const { return options.value(QLatin1String(name)); }
-    bool has(const char* name) const { return options.contains(QLatin1String(name)); }
-};
-
-Arguments parse(const QString& command, const QStringList& args, const QStringList& known)
-{
-    Arguments parsed;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (!arg.startsWith(QLatin1String("--"))) {
-            parsed.positional.append(arg);
-            continue;
-        }
-        QString name = arg, value;
-        const int eq = arg.indexOf(QLatin1Char('='));
-        if (eq > 0) {
-            name = arg.left(eq);
-            value = arg.mid(eq + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            throw Usage{QStringLiteral("%1 needs a value").arg(arg)};
-        }
-        if (!known.contains(name))
-            throw Usage{QStringLiteral("unknown option %1 for %2").arg(name, command)};
-        parsed.options.insert(name, value);
-    }
-    return parsed;
-}
 
 QString settingsFileOf(const QString& shop)
 {
@@ -105,19 +64,13 @@ QString listName(const exchange::ToolListData& list)
     return name;
 }
 
-int usage(QTextStream& err, const QString& message)
-{
-    err << "corvane-db: " << message << "\nTry 'corvane-db --help'.\n";
-    return 2;
-}
-
 } // namespace
 
 int ncCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     using exchange::NcToolState;
     try {
-        const Arguments a = parse(
+        const Arguments a = parseArguments(
             QStringLiteral("nc-check"), args,
             {QStringLiteral("--part"), QStringLiteral("--operation"), QStringLiteral("--nc")});
         QString database;
@@ -175,7 +128,7 @@ int ncCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err)
         out << result.summary() << '\n';
         return result.mismatched() ? 1 : 0;
     } catch (const Usage& e) {
-        return usage(err, e.message);
+        return printUsage(err, e.message);
     } catch (const DataError& e) {
         err << "corvane-db: " << e.message() << '\n';
         return 2;
@@ -185,7 +138,7 @@ int ncCheckCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 int exportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     try {
-        const Arguments a = parse(QStringLiteral("export"), args,
+        const Arguments a = parseArguments(QStringLiteral("export"), args,
                                   {QStringLiteral("--part"), QStringLiteral("--operation"),
                                    QStringLiteral("--csv"), QStringLiteral("--tool-table")});
         if (a.has("--csv") == a.has("--tool-table"))
@@ -211,7 +164,7 @@ int exportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
             << QDir::toNativeSeparators(file) << '\n';
         return 0;
     } catch (const Usage& e) {
-        return usage(err, e.message);
+        return printUsage(err, e.message);
     } catch (const DataError& e) {
         err << "corvane-db: " << e.message() << '\n';
         return 1;
@@ -222,7 +175,7 @@ int exportLibraryCommand(const QStringList& args, QTextStream& out, QTextStream&
 {
     try {
         const Arguments a =
-            parse(QStringLiteral("export-library"), args, {QStringLiteral("--csv")});
+            parseArguments(QStringLiteral("export-library"), args, {QStringLiteral("--csv")});
         if (a.positional.size() != 1)
             throw Usage{QStringLiteral("export-library needs one folder")};
         if (!a.has("--csv")) throw Usage{QStringLiteral("export-library needs --csv OUT")};
@@ -237,7 +190,7 @@ int exportLibraryCommand(const QStringList& args, QTextStream& out, QTextStream&
             << " written to " << QDir::toNativeSeparators(a.option("--csv")) << '\n';
         return 0;
     } catch (const Usage& e) {
-        return usage(err, e.message);
+        return printUsage(err, e.message);
     } catch (const DataError& e) {
         err << "corvane-db: " << e.message() << '\n';
         return 1;
@@ -249,7 +202,7 @@ int importCsvCommand(const QStringList& args, QTextStream& out, QTextStream& err
     QString libraryFile;
     bool shown = false;
     try {
-        const Arguments a = parse(QStringLiteral("import-csv"), args, {});
+        const Arguments a = parseArguments(QStringLiteral("import-csv"), args, {});
         if (a.positional.size() != 2)
             throw Usage{QStringLiteral("import-csv needs a folder and a CSV file")};
         libraryFile = libraryFileOf(a.positional[0]);
@@ -286,7 +239,7 @@ int importCsvCommand(const QStringList& args, QTextStream& out, QTextStream& err
             << QDir::toNativeSeparators(libraryFile) << '\n';
         return 0;
     } catch (const Usage& e) {
-        return usage(err, e.message);
+        return printUsage(err, e.message);
     } catch (const DataError& e) {
         if (shown) err << '\n';
         err << "corvane-db: " << e.message() << '\n';

@@ -2,6 +2,7 @@
 #include "data/FileNames.h"
 #include "data/ShopData.h"
 #include "data/TableView.h"
+#include "dbtool/Arguments.h"
 #include "dbtool/DbTool.h"
 #include "reports/ReportRenderer.h"
 
@@ -21,40 +22,23 @@ struct Options
     bool operationGiven = false;
 };
 
-QString usageProblem(const QStringList& args, Options& o)
+Options parseOptions(const QStringList& args)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString arg = args[i];
-        if (!arg.startsWith(QLatin1String("--"))) {
-            if (!o.dir.isEmpty()) return QStringLiteral("report takes one folder");
-            o.dir = arg;
-            continue;
-        }
-        QString name = arg, value;
-        const int eq = arg.indexOf(QLatin1Char('='));
-        if (eq > 0) {
-            name = arg.left(eq);
-            value = arg.mid(eq + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            return QStringLiteral("%1 needs a value").arg(arg);
-        }
-        if (name == QLatin1String("--part"))
-            o.part = value;
-        else if (name == QLatin1String("--operation"))
-            o.operation = value, o.operationGiven = true;
-        else if (name == QLatin1String("--template"))
-            o.templateFile = value;
-        else if (name == QLatin1String("--pdf"))
-            o.pdf = value;
-        else
-            return QStringLiteral("unknown option %1 for report").arg(name);
-    }
-    if (o.dir.isEmpty()) return QStringLiteral("report needs a folder");
-    if (o.part.isEmpty()) return QStringLiteral("report needs --part");
-    if (o.pdf.isEmpty()) return QStringLiteral("report needs --pdf");
-    return {};
+    const Arguments a = parseArguments(QStringLiteral("report"), args,
+                                       {QStringLiteral("--part"), QStringLiteral("--operation"),
+                                        QStringLiteral("--template"), QStringLiteral("--pdf")});
+    if (a.positional.size() > 1) throw Usage{QStringLiteral("report takes one folder")};
+    Options o;
+    o.dir = a.positional.value(0);
+    o.part = a.option("--part");
+    o.operation = a.option("--operation");
+    o.operationGiven = a.has("--operation");
+    o.templateFile = a.option("--template");
+    o.pdf = a.option("--pdf");
+    if (o.dir.isEmpty()) throw Usage{QStringLiteral("report needs a folder")};
+    if (o.part.isEmpty()) throw Usage{QStringLiteral("report needs --part")};
+    if (o.pdf.isEmpty()) throw Usage{QStringLiteral("report needs --pdf")};
+    return o;
 }
 
 } // namespace
@@ -96,10 +80,10 @@ QString toolListNotFound(const QString& part, const QString& operation, bool ope
 int reportCommand(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     Options o;
-    const QString problem = usageProblem(args, o);
-    if (!problem.isEmpty()) {
-        err << "corvane-db: " << problem << "\nTry 'corvane-db --help'.\n";
-        return 2;
+    try {
+        o = parseOptions(args);
+    } catch (const Usage& e) {
+        return printUsage(err, e.message);
     }
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         err << "corvane-db: report needs the graphics library of the program (fonts)\n";
