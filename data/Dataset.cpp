@@ -371,9 +371,12 @@ void Dataset::fetchRange(int from, int to, bool forDisplay) const
     if (wanted.isEmpty()) return;
     auto* self = const_cast<Dataset*>(this);
     try {
-        // While another program holds the file, painting a grid must not wait for it again.
+        // While another program holds the file, painting a grid must not wait for it again; nor
+        // for a server that was lost (it is connected to again from the idle timer).
         std::optional<Connection::NoWait> noWait;
-        if (forDisplay && m_connection->isLockedOut()) noWait.emplace(m_connection);
+        if (forDisplay &&
+            (m_connection->isLockedOut() || !m_connection->lostServerText().isEmpty()))
+            noWait.emplace(m_connection);
         self->fetchRows(wanted, m_cache);
     } catch (const LockedError& e) {
         if (m_connection->noteLocked() && forDisplay) emit self->readBlocked(e.message());

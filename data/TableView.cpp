@@ -108,6 +108,12 @@ QVector<qint64> TableView::loadKeys()
 
 QVector<qint64> TableView::allKeys()
 {
+    // The reading on its thread is waited for as long as a server may take to answer; one that
+    // is still at work then is asked for again by the next operation that needs the keys.
+    if (m_rest && !m_rest->waitDone(Connection::ServerAnswerMs))
+        throw DataError(
+            QStringLiteral("%1: Reading the table %2 failed: %3")
+                .arg(name(), m_access.table(), QStringLiteral("the database does not answer")));
     const std::unique_ptr<BackgroundKeys> rest = std::move(m_rest);
     if (rest) {
         try {

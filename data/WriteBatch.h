@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSqlDatabase>
+#include <QString>
 
 namespace corvane {
 
@@ -12,13 +12,18 @@ class Connection;
 // own (one is open already), the saves are part of that one.
 //
 // When the walk stops on an error, what was saved is written all the same (KeepSaved, as if each
-// save had been written at once), or nothing of it is (WriteNothing: renumbering a list, copying
-// a list, where half the work would leave the list in a state nobody made).
+// save had been written at once), or nothing of it is (WriteNothing: renumbering a list, moving a
+// tool, copying a list, where half the work would leave the list in a state nobody made).
+//
+// On a file the transaction takes the file's write lock at once (waiting for another program's
+// as long as a save would), so two programs' walks never meet half way.
 class WriteBatch
 {
 public:
     enum class OnError { KeepSaved, WriteNothing };
 
+    // Throws LockedError when another program's write lock was waited out, DataError when the
+    // database cannot be reached.
     explicit WriteBatch(Connection& connection, OnError onError = OnError::KeepSaved);
     ~WriteBatch(); // writes what was saved, or with WriteNothing while an error unwinds, drops it
     WriteBatch(const WriteBatch&) = delete;
@@ -29,7 +34,6 @@ public:
 
 private:
     Connection& m_connection;
-    QSqlDatabase m_db;
     OnError m_onError;
     int m_exceptions = 0;
     bool m_open = false;

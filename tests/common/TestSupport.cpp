@@ -135,6 +135,7 @@ TestServer::TestServer(bool loopback)
 
 TestServer::~TestServer()
 {
+    resume();
     stop();
     if (m_watchdog > 0) ::kill(pid_t(m_watchdog), SIGTERM);
 }
@@ -193,6 +194,44 @@ void TestServer::stop()
             {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-w"),
              QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")});
     m_running = false;
+}
+
+namespace {
+
+// The server's process and those it started (every session is a process group of its own).
+QList<int> serverProcesses(pid_t postmaster)
+{
+    QList<int> out{postmaster};
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so count from its end.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == postmaster) out.append(pid);
+    }
+    return out;
+}
+
+} // namespace
+
+void TestServer::pause()
+{
+    QFile pidFile(m_dir.filePath(QStringLiteral("data/postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly)) qFatal("the test server has no postmaster.pid");
+    m_paused = serverProcesses(pid_t(pidFile.readLine().trimmed().toInt()));
+    for (const int pid : std::as_const(m_paused))
+        ::kill(pid, SIGSTOP);
+}
+
+void TestServer::resume()
+{
+    for (const int pid : std::as_const(m_paused))
+        ::kill(pid, SIGCONT);
+    m_paused.clear();
 }
 
 QString TestServer::connectionString(const QString& database) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantList>
@@ -30,6 +31,10 @@ public:
     void start();
     void stop(); // fast shutdown: sessions are ended
     bool isRunning() const { return m_running; }
+    // Freezes the server and every session of it (SIGSTOP), as a server that stops answering
+    // without going away; resume() lets it go on.
+    void pause();
+    void resume();
 
     // A new empty database; returns its connection string (keyword form).
     QString createDatabase();
@@ -44,6 +49,7 @@ private:
     bool m_running = false;
     int m_databases = 0;
     qint64 m_watchdog = 0;
+    QList<int> m_paused; // processes stopped by pause()
 };
 
 // Whether the tests of the data layer run against a server (CORVANE_TEST_ENGINE=postgresql, as

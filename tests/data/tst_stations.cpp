@@ -2,12 +2,14 @@
 // own connection, as two programs on two machines would have. Runs against an SQLite file and
 // against a PostgreSQL server (CORVANE_TEST_ENGINE=postgresql).
 #include "common/TestSupport.h"
+#include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/QueryView.h"
 #include "data/SessionState.h"
 #include "data/ShopData.h"
 #include "tools/ToolSequence.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace corvane;
@@ -41,6 +43,7 @@ private slots:
     void queryButtonsOnlyRead();
     void queryRowsEditedInPlace();
     void serverStoppedMidEdit();
+    void serverHangsMidEdit();
 };
 
 void TestStations::saveOfARowChangedElsewhere_data()
@@ -200,6 +203,44 @@ void TestStations::serverStoppedMidEdit()
     dm.Table1.refresh();
     QCOMPARE(dm.Table1.fieldByName("P_CUSTOMER").asString(),
              QStringLiteral("typed before the stop"));
+}
+
+// A server that stops answering without going away (frozen, or behind a dead network): the
+// station gives it up after a few seconds with a message, reads for painting do not wait for it
+// again, and what was typed is saved once the server answers.
+void TestStations::serverHangsMidEdit()
+{
+    if (!testEngineIsServer()) QSKIP("a server's own case; this run uses SQLite files");
+    TempShop shop;
+    shop.addProgram("A100");
+    shop.addProgram("B200");
+    ShopData dm(shop.toolList(), nullptr);
+    dm.Table1.edit();
+    dm.Table1.fieldByName("P_CUSTOMER").setAsString("typed while it hangs");
+
+    TestServer& server = TestServer::shared();
+    server.pause();
+    QElapsedTimer clock;
+    clock.start();
+    const QString message = errorOf([&] { dm.Table1.post(); });
+    const qint64 saveMs = clock.elapsed();
+    clock.restart();
+    const QString painted = errorOf([&] { dm.Table1.prefetch(0, 1); });
+    const qint64 paintMs = clock.elapsed();
+    server.resume();
+
+    QVERIFY2(message.contains("does not answer"), qPrintable(message + QString::number(saveMs)));
+    QVERIFY2(saveMs < Connection::ServerAnswerMs + 5000, qPrintable(QString::number(saveMs)));
+    QVERIFY2(paintMs < Connection::ServerAnswerMs / 2, qPrintable(QString::number(paintMs)));
+    QCOMPARE(dm.Table1.state(), Dataset::State::Edit);
+    QCOMPARE(dm.Table1.fieldByName("P_CUSTOMER").asString(),
+             QStringLiteral("typed while it hangs"));
+    // The server answers again: the save goes through on a new connection.
+    dm.Table1.post();
+    QCOMPARE(queryValue(shop.toolList(), "SELECT P_CUSTOMER FROM Programs WHERE P_PART_NUMBER = "
+                                         "'A100'")
+                 .toString(),
+             QStringLiteral("typed while it hangs"));
 }
 
 QTEST_GUILESS_MAIN(TestStations)
