@@ -13,6 +13,11 @@ namespace {
 constexpr int kCacheLimit = 4096; // rows kept in memory per view
 constexpr int kPage = 48;         // rows fetched ahead while the cursor moves row by row
 constexpr int kIndexKeysFrom = 1024; // views this long find a key's position through a hash
+
+QString capitalized(const QString& text)
+{
+    return text.left(1).toUpper() + text.mid(1);
+}
 } // namespace
 
 Dataset::Dataset(Connection* connection, const QString& name, QObject* parent)
@@ -89,6 +94,7 @@ void Dataset::close()
     releaseStatements();
     m_buffer.clear();
     m_modified = false;
+    m_refused = false;
     m_insertPos = -1;
     m_pos = -1;
     m_bof = m_eof = true;
@@ -507,6 +513,7 @@ void Dataset::startNewRow(int position)
     m_buffer = Row(m_fields.size());
     m_changed = QVector<bool>(m_fields.size(), false);
     m_modified = false;
+    m_refused = false;
     m_bof = m_eof = false;
     setState(State::Insert);
     emit rowInserted(position);
@@ -548,6 +555,7 @@ void Dataset::edit()
     m_original = m_buffer;
     m_changed = QVector<bool>(m_fields.size(), false);
     m_modified = false;
+    m_refused = false;
     setState(State::Edit);
     if (hooks.afterEdit) hooks.afterEdit(*this);
 }
@@ -565,24 +573,35 @@ void Dataset::post()
         m_positions.clear();
         m_insertPos = -1;
         m_pos = pos;
-        m_buffer.clear();
-        m_modified = false;
-        setState(State::Browse);
+        leaveEditing();
         emit rowChanged(pos);
         notifyDetails();
     } else {
         const qint64 key = m_keys.at(m_pos);
-        if (m_modified && !writeUpdate(key, m_buffer, m_changed, m_original))
-            refuseChangedRow(key);
+        bool written = true;
+        try {
+            written = !m_modified || writeUpdate(key, m_buffer, m_changed, m_original);
+        } catch (const RowGoneError&) {
+            throw RowGoneError(QStringLiteral("%1 could not be saved: %2 deleted it after it was "
+                                              "read here. Cancel your edit (Esc); the row is gone.")
+                                   .arg(capitalized(rowName(m_buffer)), otherParty()));
+        }
+        if (!written) refuseChangedRow(key);
         m_cache.remove(key);
-        m_buffer.clear();
-        m_original.clear();
-        m_modified = false;
-        setState(State::Browse);
+        leaveEditing();
         emit rowChanged(m_pos);
         notifyDetails();
     }
     if (hooks.afterPost) hooks.afterPost(*this);
+}
+
+void Dataset::leaveEditing()
+{
+    m_buffer.clear();
+    m_original.clear();
+    m_modified = false;
+    m_refused = false;
+    setState(State::Browse);
 }
 
 void Dataset::cancel()
@@ -593,57 +612,81 @@ void Dataset::cancel()
     if (m_state == State::Insert) {
         const int row = m_insertPos;
         m_insertPos = -1;
-        m_buffer.clear();
-        m_modified = false;
         m_pos = m_keys.isEmpty() ? -1 : std::min(row, int(m_keys.size()) - 1);
-        setState(State::Browse);
+        leaveEditing();
         emit rowRemoved(row);
         emit currentChanged(m_pos);
         notifyDetails();
     } else {
-        m_buffer.clear();
-        m_modified = false;
-        setState(State::Browse);
+        leaveEditing();
         emit rowChanged(m_pos);
     }
     if (hooks.afterCancel) hooks.afterCancel(*this);
 }
 
-void Dataset::refuseChangedRow(qint64 key)
+QString Dataset::otherParty() const
 {
-    // The row as the other program left it, with what was typed here over it: the edit goes on,
-    // and saving again puts the typed values over the other program's change on purpose.
-    m_cache.remove(key);
-    rowChangedElsewhere(key);
-    const Row stored = storedRow(m_pos);
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (!m_changed.value(i)) m_buffer[i] = stored.value(i);
-    m_original = stored;
-    emit rowChanged(m_pos);
+    return m_connection && m_connection->isServer() ? QStringLiteral("another station")
+                                                    : QStringLiteral("another program");
+}
 
-    QString row;
-    if (describeRow) row = describeRow(stored);
-    if (row.isEmpty()) {
+QString Dataset::rowName(const Row& row) const
+{
+    QString name;
+    if (describeRow) name = describeRow(row);
+    if (name.isEmpty()) {
         int keyField = -1;
         for (int i = 0; i < m_fields.size() && keyField < 0; ++i)
             if (m_fields[i].kind == schema::Kind::Counter) keyField = i;
-        row = keyField >= 0 ? QStringLiteral("the row with %1 %2")
-                                  .arg(m_fields[keyField].name, stored.value(keyField).toString())
-                            : QStringLiteral("the current row");
+        name = keyField >= 0 && !row.value(keyField).isNull()
+                   ? QStringLiteral("the row with %1 %2")
+                         .arg(m_fields[keyField].name, row.value(keyField).toString())
+                   : QStringLiteral("the current row");
     }
-    const QString table = storedTable();
+    return name;
+}
+
+void Dataset::refuseChangedRow(qint64 key)
+{
+    // The row as the other program left it, with what was typed here over it: the edit goes on,
+    // and only an explicit save puts the typed values over the other program's change.
+    m_cache.remove(key);
+    rowChangedElsewhere(key);
+    const Row stored = storedRow(m_pos);
+    bool alreadyThere = true;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (!m_changed.value(i))
+            m_buffer[i] = stored.value(i);
+        else if (convert::toText(m_buffer[i], m_fields[i].kind) !=
+                 convert::toText(stored.value(i), m_fields[i].kind))
+            alreadyThere = false;
+    }
+    m_original = stored;
+    // Every value typed is what the row holds now (the same change made elsewhere, or a save
+    // whose answer the server never sent): nothing is left to write.
+    if (alreadyThere) return;
+    m_refused = true;
+    emit rowChanged(m_pos);
     throw RowChangedError(
-        QStringLiteral("%1%2 was changed by another program after it was read here, so it was "
-                       "not saved. The row has been read again; what you typed is still in the "
-                       "editor. Save again to put your values over the other program's change, "
-                       "or cancel to keep that change.")
-            .arg(row.left(1).toUpper() + row.mid(1),
-                 table.isEmpty() ? QString() : QStringLiteral(" in the table %1").arg(table)));
+        QStringLiteral("%1 was changed by %2 after it was read here, so your change was not "
+                       "saved. The row now shows that change with what you typed over it: save "
+                       "the row again (Enter) to put your values over it, or cancel your edit "
+                       "(Esc) to keep the other change.")
+            .arg(capitalized(rowName(stored)), otherParty()));
 }
 
 void Dataset::checkBrowseMode()
 {
     if (!isEditing()) return;
+    if (m_refused) {
+        // Leaving the row is no answer to the refusal: the other change is not overwritten
+        // behind the user's back, and what was typed is not dropped either.
+        throw RowChangedError(
+            QStringLiteral("Your change to %1 has not been saved: %2 changed the row after it "
+                           "was read here. Save the row again (Enter) to put your values over "
+                           "that change, or cancel your edit (Esc) to keep it.")
+                .arg(rowName(m_buffer), otherParty()));
+    }
     if (m_modified)
         post();
     else
@@ -671,12 +714,7 @@ void Dataset::remove()
     if (hooks.beforeScroll) hooks.beforeScroll(*this);
     const qint64 key = m_keys.at(m_pos);
     writeDelete(key);
-    if (m_state == State::Edit) {
-        m_buffer.clear();
-        m_original.clear();
-        m_modified = false;
-        setState(State::Browse);
-    }
+    if (m_state == State::Edit) leaveEditing();
     const int row = m_pos;
     m_keys.remove(row);
     m_positions.clear();

@@ -84,8 +84,14 @@ public:
     void cancel();
     void remove(); // delete the current row
     bool isModified() const { return m_modified; }
-    // A pending change is saved, an untouched edit or new row is dropped.
+    // A pending change is saved, an untouched edit or new row is dropped. This is the implicit
+    // save of leaving a row (a scroll, a change of the master row, a walk over the rows): a row
+    // whose save was refused (see isRefused) is not written by it, the call fails instead.
     void checkBrowseMode();
+    // The row being edited was refused by its last save (another program changed it since it
+    // was read): it holds what was typed over that change until the user saves it again
+    // explicitly (post) or cancels the edit.
+    bool isRefused() const { return m_refused && isEditing(); }
 
     // Fields, by name in any letter case or by position in table order.
     int fieldCount() const { return m_fields.size(); }
@@ -177,7 +183,14 @@ private:
     friend class Connection;
     friend class DetailView;
     const Row& storedRow(int position, bool forDisplay = false) const;
-    [[noreturn]] void refuseChangedRow(qint64 key);
+    // After a save was refused: the row is read again and what was typed kept over it. Returns
+    // normally when the row already holds every value typed (the save needs no writing).
+    void refuseChangedRow(qint64 key);
+    // The row as named in messages: "the tool 3 \"End mill\"", "the row with P_ID 7".
+    QString rowName(const Row& row) const;
+    // Who else may have changed a row: another station (server) or program (file).
+    QString otherParty() const;
+    void leaveEditing(); // the buffer goes, the view browses
     // Reads positions from..to-1 not yet read; `forDisplay`: for painting, which must not wait
     // for a lock again once the connection is locked out.
     void fetchRange(int from, int to, bool forDisplay = false) const;
@@ -200,6 +213,7 @@ private:
     Row m_original; // the edited row as it was read, to tell another program's change
     QVector<bool> m_changed;
     bool m_modified = false;
+    bool m_refused = false;
     int m_insertPos = -1;
     mutable QHash<qint64, Row> m_cache;
     // Where each key of a long view stands; made when first needed after a change.

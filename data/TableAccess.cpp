@@ -215,9 +215,9 @@ bool TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<b
     }
     if (changedRows > 0) return true;
     if (exists(key)) return false;
-    throw DataError(QStringLiteral("The row could not be saved: it was deleted from the "
-                                   "table %1 elsewhere.")
-                        .arg(m_table));
+    throw RowGoneError(QStringLiteral("The row could not be saved: it was deleted from the "
+                                      "table %1 elsewhere.")
+                           .arg(m_table));
 }
 
 bool TableAccess::exists(qint64 key) const

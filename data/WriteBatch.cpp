@@ -2,6 +2,7 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/RawStatement.h"
 
 #include <exception>
 
@@ -29,6 +30,20 @@ WriteBatch::~WriteBatch()
             if (m_connection.inTransaction()) m_connection.execute(QStringLiteral("ROLLBACK"));
         } catch (const DataError&) {
         }
+    }
+}
+
+void WriteBatch::claim(const QString& table, qint64 key)
+{
+    if (!m_open || !m_connection.isServer()) return;
+    QString keyColumn = QStringLiteral("rowid");
+    for (const Connection::Column& c : m_connection.columns(table))
+        if (c.primaryKey) keyColumn = c.name;
+    RawStatement lock(m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? FOR UPDATE")
+                                        .arg(m_connection.quote(m_connection.tableName(table)),
+                                             m_connection.quote(keyColumn)));
+    lock.bind(0, key);
+    while (lock.step()) {
     }
 }
 

@@ -29,6 +29,12 @@ public:
     WriteBatch(const WriteBatch&) = delete;
     WriteBatch& operator=(const WriteBatch&) = delete;
 
+    // Keeps other walks off the row `key` of `table` until the batch ends (on a server, a row
+    // lock taken now; a file's write lock covers every row already). Walks over one tool list
+    // claim its Programs row first, so two stations' walks on a list take turns and never wait
+    // for each other in a circle.
+    void claim(const QString& table, qint64 key);
+
     // Writes what was saved; throws DataError when the database refuses it.
     void commit();
 

@@ -4,6 +4,8 @@
 #include "common/TestSupport.h"
 #include "data/Connection.h"
 #include "data/DataError.h"
+#include "data/DataSource.h"
+#include "data/DatasetModel.h"
 #include "data/QueryView.h"
 #include "data/SessionState.h"
 #include "data/ShopData.h"
@@ -11,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <functional>
+#include <map>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -39,6 +43,10 @@ private slots:
     void saveOfARowChangedElsewhere_data();
     void saveOfARowChangedElsewhere();
     void renumberingFromTwoStations();
+    void refusedRowIsNeverWrittenImplicitly_data();
+    void refusedRowIsNeverWrittenImplicitly();
+    void refusedWalkWritesNothing_data();
+    void refusedWalkWritesNothing();
     void queryButtonsOnlyRead_data();
     void queryButtonsOnlyRead();
     void queryRowsEditedInPlace();
@@ -77,12 +85,14 @@ void TestStations::saveOfARowChangedElsewhere()
     QCOMPARE(one.Table1.state(), Dataset::State::Edit);
     QCOMPARE(one.Table1.fieldByName("P_CUSTOMER").asString(), QStringLiteral("typed at one"));
     if (deleted) {
-        QVERIFY2(message.contains("deleted from the table Programs elsewhere"),
+        QVERIFY2(message.startsWith("The tool list \"A100\", operation 10, could not be saved") &&
+                     message.contains("deleted it"),
                  qPrintable(message));
         QCOMPARE(queryValue(shop.toolList(), "SELECT count(*) FROM Programs").toInt(), 0);
         return;
     }
-    QVERIFY2(message.contains("was changed by another program after it was read here"),
+    QVERIFY2(message.startsWith("The tool list \"A100\", operation 20, was changed by another") &&
+                 message.contains("after it was read here"),
              qPrintable(message));
     // The row was read again: the other station's change shows, the typed value over it.
     QCOMPARE(one.Table1.fieldByName("P_OPERATION").asString(), QStringLiteral("20"));
@@ -117,16 +127,163 @@ void TestStations::renumberingFromTwoStations()
         QCOMPARE(seen, (QVariantList{2.0, 4.0, 6.0, 8.0}));
     QCOMPARE(sequenceOf(shop, list), (QVariantList{1.0, 2.0, 3.0, 4.0}));
 
-    // Station two still holds the old numbers: its renumbering is refused at the first row the
-    // other station changed, and the list stays as station one left it.
+    // Station one moves the last tool up. Station two still holds the old numbers: its
+    // renumbering finds the first two rows as it would leave them, then a row the other station
+    // changed: nothing of it is written, and its view is read again.
+    one.Table2.last();
+    rulesOne.moveUp();
+    QCOMPARE(sequenceOf(shop, list), (QVariantList{1.0, 2.0, 4.0, 3.0}));
     const QString message = errorOf([&] { rulesTwo.renumberSequence(); });
-    QVERIFY2(message.contains("was changed by another program"), qPrintable(message));
-    two.Table2.cancel();
-    QCOMPARE(sequenceOf(shop, list), (QVariantList{1.0, 2.0, 3.0, 4.0}));
+    QVERIFY2(message.startsWith("The tool list \"A100\" was changed by another") &&
+                 message.contains("so the renumbering was not saved"),
+             qPrintable(message));
+    QCOMPARE(two.Table2.state(), Dataset::State::Browse);
+    QCOMPARE(sequenceOf(shop, list), (QVariantList{1.0, 2.0, 4.0, 3.0}));
     // Read again, station two renumbers without trouble.
-    two.Table2.refresh();
     rulesTwo.renumberSequence();
-    QCOMPARE(sequenceOf(shop, list), (QVariantList{1.0, 2.0, 3.0, 4.0}));
+    QCOMPARE(sequenceOf(shop, list), (QVariantList{1.0, 2.0, 4.0, 3.0}));
+}
+
+// The row indicator marks the current row, and that row only, with its state.
+static void checkIndicator(Dataset& ds, DatasetModel& model, const QString& mark)
+{
+    for (int row = 0; row < model.rowCount(); ++row)
+        QCOMPARE(model.headerData(row, Qt::Vertical, Qt::DisplayRole).toString(),
+                 row == ds.currentDisplayRow() ? mark : QString());
+}
+
+void TestStations::refusedRowIsNeverWrittenImplicitly_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char* action : {"scroll", "change of list", "Move Up", "Move Down", "Renumber Tools",
+                               "renumbering", "new row", "re-read"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+// Station one's save of a tool is refused because station two changed it meanwhile. Nothing
+// but an explicit save of station one may put the typed value over that change: leaving the
+// row in any way (a scroll, another list, a walk over the list) refuses again and writes nothing,
+// and what was typed stays in the editor.
+void TestStations::refusedRowIsNeverWrittenImplicitly()
+{
+    QFETCH(QString, action);
+    TempShop shop;
+    const qint64 list = shop.addProgram("A100");
+    shop.addProgram("B200");
+    shop.addTools(list, {1, 2, 3});
+    ShopData one(shop.toolList(), nullptr);
+    ShopData two(shop.toolList(), nullptr);
+    SessionState stateOne;
+    ToolSequence rulesOne(one, stateOne);
+    rulesOne.installHooks();
+    DatasetModel grid(&one.DataSource2);
+
+    one.Table2.setRecNo(1);
+    one.Table2.edit();
+    one.Table2.fieldByName("T_DESCRIPT").setAsString("typed at one");
+    two.Table2.setRecNo(1);
+    two.Table2.edit();
+    two.Table2.fieldByName("T_DESCRIPT").setAsString("saved at two");
+    two.Table2.post();
+    const auto stored = [&] {
+        return queryColumn(shop.toolList(),
+                           "SELECT T_DESCRIPT FROM Tool8 WHERE S_ID = ? ORDER BY S_NUMBER", {list});
+    };
+
+    const QString refused = errorOf([&] { one.Table2.next(); });
+    QVERIFY2(refused.startsWith("The tool 2 \"saved at two\" was changed by another"),
+             qPrintable(refused));
+    QVERIFY(one.Table2.isRefused());
+    QCOMPARE(one.Table2.recNo(), 1);
+    checkIndicator(one.Table2, grid, QStringLiteral("I"));
+
+    const std::map<QString, std::function<void()>> actions{
+        {"scroll", [&] { one.Table2.next(); }},
+        {"change of list", [&] { one.Table1.next(); }},
+        {"Move Up", [&] { rulesOne.moveUp(); }},
+        {"Move Down", [&] { rulesOne.moveDown(); }},
+        {"Renumber Tools", [&] { rulesOne.renumberTools(); }},
+        {"renumbering", [&] { rulesOne.renumberSequence(); }},
+        {"new row", [&] { one.Table2.insert(); }},
+        {"re-read", [&] { one.Table2.refresh(); }},
+    };
+    const QString again = errorOf(actions.at(action));
+    QVERIFY2(again.startsWith("Your change to the tool 2 \"typed at one\" has not been saved"),
+             qPrintable(again));
+    QCOMPARE(stored(), (QVariantList{"tool 1", "saved at two", "tool 3"}));
+    QCOMPARE(one.Table1.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("A100"));
+    QCOMPARE(one.Table2.recNo(), 1);
+    QCOMPARE(one.Table2.state(), Dataset::State::Edit);
+    QCOMPARE(one.Table2.fieldByName("T_DESCRIPT").asString(), QStringLiteral("typed at one"));
+    checkIndicator(one.Table2, grid, QStringLiteral("I"));
+
+    // The explicit save puts the typed value over the other change; then the row can be left.
+    one.Table2.post();
+    QCOMPARE(stored(), (QVariantList{"tool 1", "typed at one", "tool 3"}));
+    one.Table2.next();
+    checkIndicator(one.Table2, grid, QStringLiteral("\u25B6"));
+}
+
+void TestStations::refusedWalkWritesNothing_data()
+{
+    QTest::addColumn<QString>("walk");
+    QTest::addColumn<bool>("ownRowChanged"); // else a row the walk saves first
+    QTest::newRow("Move Up, its own tool changed") << "Move Up" << true;
+    QTest::newRow("Move Up, the neighbour changed") << "Move Up" << false;
+    QTest::newRow("Move Down, its own tool changed") << "Move Down" << true;
+    QTest::newRow("Renumber Tools") << "Renumber Tools" << false;
+}
+
+// A walk of station one meets a tool that station two saved meanwhile. The walk writes nothing
+// at all (a Move Up half written leaves two tools with one number and another number missing),
+// leaves no row in editing, reads the list again and names the list in its message.
+void TestStations::refusedWalkWritesNothing()
+{
+    QFETCH(QString, walk);
+    QFETCH(bool, ownRowChanged);
+    TempShop shop;
+    const qint64 list = shop.addProgram("A100");
+    shop.addTools(list, {1, 2, 3});
+    ShopData one(shop.toolList(), nullptr);
+    ShopData two(shop.toolList(), nullptr);
+    SessionState stateOne;
+    ToolSequence rulesOne(one, stateOne);
+    rulesOne.installHooks();
+    DatasetModel grid(&one.DataSource2);
+
+    // Move Up on the second tool saves its upper neighbour first, then the tool itself; Move
+    // Down on it saves the lower neighbour first. Renumber Tools saves from the top.
+    // (A row that already holds what the walk would write needs no save: that is no conflict.)
+    one.Table2.setRecNo(1);
+    const bool tools = walk == "Renumber Tools";
+    const int changed = ownRowChanged ? 1 : tools ? 2 : 0;
+    two.Table2.setRecNo(changed);
+    two.Table2.edit();
+    two.Table2.fieldByName("T_MEMO").setAsString("noted at two");
+    if (tools) two.Table2.fieldByName("T_NUMBER").setAsString("9");
+    two.Table2.post();
+
+    const QString message = errorOf([&] {
+        if (walk == "Move Up") rulesOne.moveUp();
+        if (walk == "Move Down") rulesOne.moveDown();
+        if (walk == "Renumber Tools") rulesOne.renumberTools();
+    });
+    QVERIFY2(message.startsWith("The tool list \"A100\" was changed by another") &&
+                 message.contains(QStringLiteral("so %1 was not saved").arg(walk)) &&
+                 !message.contains("typed"),
+             qPrintable(message));
+    QCOMPARE(sequenceOf(shop, list), (QVariantList{1.0, 2.0, 3.0}));
+    QCOMPARE(queryColumn(shop.toolList(), "SELECT T_NUMBER FROM Tool8 ORDER BY S_COUNTER"),
+             (QVariantList{"1", "2", tools ? "9" : "3"}));
+    QCOMPARE(one.Table2.state(), Dataset::State::Browse);
+    QCOMPARE(one.Table2.recNo(), 1);
+    one.Table2.setRecNo(changed);
+    QCOMPARE(one.Table2.fieldByName("T_MEMO").asString(), QStringLiteral("noted at two"));
+    one.Table2.setRecNo(1);
+    checkIndicator(one.Table2, grid, QStringLiteral("\u25B6"));
+    // Read again, the walk goes through.
+    rulesOne.moveUp();
+    QCOMPARE(sequenceOf(shop, list), (QVariantList{2.0, 1.0, 3.0}));
 }
 
 void TestStations::queryButtonsOnlyRead_data()
