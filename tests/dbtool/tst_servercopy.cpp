@@ -70,16 +70,29 @@ void TestServerCopy::copiesBothWaysKeepingCounters()
     options.lists = 25;
     dbtool::fillDemo(dir.path(), options);
     const QString file = dir.filePath("corvane2000.mdb");
-    // A gap in the counters and a memo over several lines must come through as they are.
-    execSql(file, "DELETE FROM Programs WHERE P_ID = 3");
+    // A gap in the counters and a memo over several lines must come through as they are. The
+    // last list and the last tool were deleted: their numbers are never given out again (a new
+    // list with a deleted list's number would show the tools left behind by it).
+    execSql(file, "DELETE FROM Programs WHERE P_ID IN (3, 25)");
+    execSql(file, "DELETE FROM Tool8 WHERE S_COUNTER = (SELECT max(S_COUNTER) FROM Tool8)");
     execSql(file, "UPDATE Tool8 SET T_MEMO = 'line 1\nline\t2 \\ end' WHERE S_COUNTER = 5");
+    const auto nextOf = [](const QString& database, const char* table) {
+        return queryValue(database, "SELECT seq FROM sqlite_sequence WHERE name = ?",
+                          {QString::fromLatin1(table)})
+                   .toLongLong() +
+               1;
+    };
+    const qint64 nextList = nextOf(file, "Programs");
+    const qint64 nextTool = nextOf(file, "Tool8");
+    QCOMPARE(nextList, 26);
+    QVERIFY(nextTool > queryValue(file, "SELECT max(S_COUNTER) FROM Tool8").toLongLong() + 1);
 
     const QString server = TestServer::shared().createDatabase();
     QList<int> progress;
     const QList<dbtool::CopiedTable> counts =
         dbtool::copyToolLists(file, server, [&](int p) { progress.append(p); });
     QCOMPARE(counts.first().table, QStringLiteral("Programs"));
-    QCOMPARE(counts.first().written, 24);
+    QCOMPARE(counts.first().written, 23);
     QCOMPARE(progress.last(), 100);
     QCOMPARE(listsOf(server), listsOf(file));
     QCOMPARE(toolsOf(server), toolsOf(file));
@@ -98,22 +111,29 @@ void TestServerCopy::copiesBothWaysKeepingCounters()
                  .toInt(),
              2);
 
-    // New rows on the server go on after the copied counters.
-    const qint64 highest = queryValue(file, "SELECT max(P_ID) FROM Programs").toLongLong();
+    // New rows on the server get the numbers the file would have given next.
     QCOMPARE(queryValue(server, "INSERT INTO Programs (P_PART_NUMBER) VALUES ('NEW') RETURNING "
                                 "P_ID")
                  .toLongLong(),
-             highest + 1);
+             nextList);
+    QCOMPARE(
+        queryValue(server, "INSERT INTO Tool8 (S_ID) VALUES (1) RETURNING S_COUNTER").toLongLong(),
+        nextTool);
+    // The server's numbers go back to a file the same way, those of deleted rows included.
+    execSql(server, "DELETE FROM Programs WHERE P_PART_NUMBER = 'NEW'");
+    execSql(server, "DELETE FROM Tool8 WHERE S_COUNTER = " + QString::number(nextTool));
 
     const QString back = dir.filePath("back.mdb");
     dbtool::copyToolLists(server, back);
     QCOMPARE(listsOf(back), listsOf(server));
     QCOMPARE(toolsOf(back), toolsOf(server));
     QVERIFY(dbtool::checkDatabase(back).isEmpty());
+    QCOMPARE(nextOf(back, "Programs"), nextList + 1);
+    QCOMPARE(nextOf(back, "Tool8"), nextTool + 1);
     execSql(back, "INSERT INTO Programs (P_PART_NUMBER) VALUES ('NEXT')");
     QCOMPARE(
         queryValue(back, "SELECT P_ID FROM Programs WHERE P_PART_NUMBER = 'NEXT'").toLongLong(),
-        highest + 2);
+        nextList + 1);
 }
 
 void TestServerCopy::failedCopyLeavesNothing()
