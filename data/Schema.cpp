@@ -41,6 +41,15 @@ const TableDef* DatabaseDef::table(const QString& name) const
     return nullptr;
 }
 
+int textLength(const QString& text)
+{
+    int n = 0;
+    for (int i = 0; i < text.size(); ++i, ++n)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    return n;
+}
+
 QString quoted(const QString& identifier)
 {
     QString out = identifier;
@@ -58,7 +67,7 @@ QString declaredType(Kind kind)
     case Kind::Decimal:
         return QStringLiteral("DOUBLE");
     case Kind::Text:
-        return QStringLiteral("VARCHAR(255)");
+        return QStringLiteral("VARCHAR(%1)").arg(TextLength);
     case Kind::LongText:
         return QStringLiteral("LONGTEXT");
     case Kind::YesNo:
@@ -95,7 +104,7 @@ QString serverType(Kind kind)
     case Kind::Decimal:
         return QStringLiteral("double precision");
     case Kind::Text:
-        return QStringLiteral("varchar(255) COLLATE \"C\"");
+        return QStringLiteral("varchar(%1) COLLATE \"C\"").arg(TextLength);
     case Kind::LongText:
         return QStringLiteral("text COLLATE \"C\"");
     case Kind::YesNo:

@@ -18,6 +18,13 @@ enum class Kind {
     YesNo,    // Boolean
 };
 
+// The most characters a text field holds, in a file as on a server (VARCHAR(255)): both refuse
+// longer text alike.
+constexpr int TextLength = 255;
+
+// The number of characters of `text` as a text field counts them (code points).
+int textLength(const QString& text);
+
 struct FieldDef
 {
     QString name;

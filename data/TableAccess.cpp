@@ -110,7 +110,18 @@ QVariant TableAccess::bindable(int field, const QVariant& v) const
         return convert::toDecimal(v, Kind::Decimal, m_fields[field].name);
     case Kind::YesNo:
         return convert::toYesNo(v, Kind::YesNo) ? 1 : 0;
-    case Kind::Text:
+    case Kind::Text: {
+        // The same limit on either engine: a file refuses what a server would.
+        const QString text = v.toString();
+        const int length = schema::textLength(text);
+        if (length > schema::TextLength)
+            throw DataError(QStringLiteral("The text of %1 is %2 characters long; the field "
+                                           "holds at most %3.")
+                                .arg(m_fields[field].name)
+                                .arg(length)
+                                .arg(schema::TextLength));
+        return text;
+    }
     case Kind::LongText:
         break;
     }

@@ -48,6 +48,7 @@ public:
 
     PGconn* handle() const { return m_conn; }
     QString name() const { return m_address.display(); }
+    const ServerAddress& address() const { return m_address; }
 
     Result run(const QString& sql, const QStringList& params = {}) const
     {
@@ -90,11 +91,21 @@ const schema::DatabaseDef& lists()
 }
 
 // The tool-list tables of a server database, made in the transaction open on `link`.
-void createTables(const ServerLink& link)
+void createTables(const ServerLink& link, const ServerAddress& address)
 {
-    for (const schema::TableDef& t : lists().tables)
-        for (const QString& statement : schema::createStatements(t, schema::Engine::Postgres))
-            link.run(statement);
+    try {
+        for (const schema::TableDef& t : lists().tables)
+            for (const QString& statement : schema::createStatements(t, schema::Engine::Postgres))
+                link.run(statement);
+    } catch (const DataError& e) {
+        // Since PostgreSQL 15 only a database's owner may make tables in it unless granted.
+        if (!e.message().contains(QLatin1String("permission denied for schema"))) throw;
+        throw DataError(QStringLiteral("%1\nThe user %2 may not make tables in this database. "
+                                       "Have the server's administrator make the database owned "
+                                       "by that user (createdb --owner=%2 ...), or let the "
+                                       "database's owner run: GRANT CREATE ON SCHEMA public TO %2")
+                            .arg(e.message(), address.user()));
+    }
 }
 
 // ---- copying ----
@@ -506,7 +517,7 @@ public:
             throw DataError(QStringLiteral("%1 holds some of the tool-list tables but not all; "
                                            "check it with corvane-db check")
                                 .arg(m_link.name()));
-        if (!any) createTables(m_link);
+        if (!any) createTables(m_link, m_link.address());
         for (const schema::TableDef& t : lists().tables)
             if (any && m_link.value(QStringLiteral("SELECT count(*) FROM %1")
                                         .arg(schema::quoted(t.name.toLower())))
@@ -594,7 +605,7 @@ void createServerDatabase(const QString& address)
             throw DataError(QStringLiteral("%1 holds the table %2 already; corvane-db never "
                                            "overwrites a database")
                                 .arg(link.name(), t.name));
-    createTables(link);
+    createTables(link, link.address());
     link.run(QStringLiteral("COMMIT"));
 }
 
@@ -670,8 +681,27 @@ QList<CopiedTable> copyToolLists(const QString& from, const QString& to,
     report();
     for (int i = 0; i < lists().tables.size(); ++i) {
         const schema::TableDef& t = lists().tables[i];
+        const schema::FieldDef* counter = counterOf(t);
         target->begin(t);
         source->read(t, [&](const QVector<QVariant>& row) {
+            // A file written by another program may hold longer text than the schema allows;
+            // the copy says where instead of leaving it to the server's refusal.
+            for (int f = 0; f < t.fields.size(); ++f) {
+                if (t.fields[f].kind != Kind::Text || row[f].isNull()) continue;
+                const int length = schema::textLength(row[f].toString());
+                if (length > schema::TextLength)
+                    throw DataError(
+                        QStringLiteral("%1, table %2, row %3: the field %4 holds %5 characters; "
+                                       "a text field holds at most %6. Shorten it and copy again.")
+                            .arg(from, t.name,
+                                 counter ? QStringLiteral("%1 %2").arg(
+                                               counter->name,
+                                               row[t.fieldIndex(counter->name)].toString())
+                                         : QString::number(counts[i].written + 1),
+                                 t.fields[f].name)
+                            .arg(length)
+                            .arg(schema::TextLength));
+            }
             target->write(row);
             ++counts[i].written;
             ++done;

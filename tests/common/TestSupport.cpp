@@ -234,10 +234,15 @@ void TestServer::resume()
     m_paused.clear();
 }
 
+QString TestServer::host() const
+{
+    return m_loopback ? QStringLiteral("127.0.0.1") : m_dir.path();
+}
+
 QString TestServer::connectionString(const QString& database) const
 {
     return QStringLiteral("host=%1 port=%2 user=corvane dbname=%3")
-        .arg(m_loopback ? QStringLiteral("127.0.0.1") : m_dir.path())
+        .arg(host())
         .arg(m_port)
         .arg(database);
 }

@@ -39,6 +39,11 @@ public:
     // A new empty database; returns its connection string (keyword form).
     QString createDatabase();
     QString connectionString(const QString& database) const;
+    // What a client names the server by: the host (the socket's folder, or 127.0.0.1), the
+    // port, and the path of one of the server's client programs (createdb, psql ...).
+    QString host() const;
+    int port() const { return m_port; }
+    QString program(const QString& name) const { return m_bin + QLatin1Char('/') + name; }
 
 private:
     void runTool(const QString& tool, const QStringList& args);

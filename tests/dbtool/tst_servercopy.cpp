@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -47,6 +50,77 @@ QString toolsOf(const QString& database)
     return out.join(QLatin1Char(' '));
 }
 
+// The words of a shell command line: quotes group words and go.
+QStringList shellWords(const QString& line)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    QChar quote;
+    for (const QChar c : line) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                word += c;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            inWord = true;
+        } else if (c.isSpace()) {
+            if (inWord) words.append(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.append(word);
+    return words;
+}
+
+// Runs a command of the README's server set-up against the test server: "server" and "admin"
+// stand for the test server and its administrator, the files for temporary ones; the programs
+// are the server's client programs and the corvane-db that was built.
+int runReadmeCommand(const QString& line, const QHash<QString, QString>& files, QString* output)
+{
+    TestServer& server = TestServer::shared();
+    const QString socket = server.host();
+    const QString port = QString::number(server.port());
+    QStringList words = shellWords(line);
+    QString program = words.takeFirst();
+    for (int i = 0; i < words.size(); ++i) {
+        QString& w = words[i];
+        if (w == QLatin1String("-h") && words.value(i + 1) == QLatin1String("server")) {
+            words[i + 1] = socket;
+            words.insert(i + 2, QStringLiteral("-p"));
+            words.insert(i + 3, port);
+        } else if (w == QLatin1String("admin") && words.value(i - 1) == QLatin1String("-U")) {
+            w = QStringLiteral("corvane");
+        } else if (w.contains(QLatin1String("host=server"))) {
+            w.replace(QLatin1String("host=server"),
+                      QStringLiteral("host=%1 port=%2").arg(socket, port));
+        } else if (w.contains(QLatin1String("@server/"))) {
+            const int at = int(w.indexOf(QLatin1String("@server/")));
+            w = w.left(at + 1) + w.mid(at + 7) +
+                QStringLiteral("?host=%1&port=%2").arg(socket, port);
+        } else if (files.contains(w)) {
+            w = files.value(w);
+        }
+    }
+    if (program == QLatin1String("build/corvane-db"))
+        program = QStringLiteral(CORVANE_DB_PROGRAM);
+    else
+        program = server.program(program);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, words);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) return -1;
+    *output = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 } // namespace
 
 class TestServerCopy : public QObject
@@ -58,6 +132,7 @@ private slots:
     void copiesBothWaysKeepingCounters();
     void failedCopyLeavesNothing();
     void createAndCheckOnTheServer();
+    void readmeServerSetUp();
     void passwordsAreNeverKept_data();
     void passwordsAreNeverKept();
     void failedLoginNamesServerAndUser();
@@ -153,6 +228,18 @@ void TestServerCopy::failedCopyLeavesNothing()
     QVERIFY(
         queryColumn(server, "SELECT relname FROM pg_class WHERE relname = 'programs'").isEmpty());
 
+    // Text longer than a text field holds (written into the file by another program) is named
+    // before the server would refuse it.
+    execSql(file, "DELETE FROM Tool8");
+    execSql(file, "INSERT INTO Tool8 (S_COUNTER, S_ID, T_DESCRIPT) VALUES (7, 1, ?)",
+            {QString(300, QLatin1Char('x'))});
+    QCOMPARE(run({"copy", file, server}, &out, &err), 1);
+    QVERIFY2(err.contains("table Tool8, row S_COUNTER 7: the field T_DESCRIPT holds 300 "
+                          "characters; a text field holds at most 255"),
+             qPrintable(err));
+    QVERIFY(
+        queryColumn(server, "SELECT relname FROM pg_class WHERE relname = 'programs'").isEmpty());
+
     // A server database that holds tool lists already is refused, and left as it was.
     execSql(file, "DELETE FROM Tool8");
     err.clear();
@@ -195,6 +282,67 @@ void TestServerCopy::createAndCheckOnTheServer()
     // Without a folder for the other two files, create says what it needs.
     QCOMPARE(run({"create", TestServer::shared().createDatabase()}, &out, &err), 2);
     QVERIFY2(err.contains("--files"), qPrintable(err));
+}
+
+// The README's steps for a shop's server, run as it writes them: the stations' user makes the
+// tables in a database the administrator made for it. On PostgreSQL 15 and later a database the
+// user does not own refuses that (permission denied for schema public), until its owner runs the
+// README's GRANT.
+void TestServerCopy::readmeServerSetUp()
+{
+    QFile readme(QStringLiteral(CORVANE_README));
+    if (!readme.open(QIODevice::ReadOnly)) QSKIP("README.md is not beside the sources");
+    const QString text = QString::fromUtf8(readme.readAll());
+    const int section = int(text.indexOf("### A shop-wide database on a PostgreSQL server"));
+    QVERIFY(section >= 0);
+    const int from = int(text.indexOf("```sh\n", section)) + 6;
+    const QStringList block =
+        text.mid(from, text.indexOf("```", from) - from).split('\n', Qt::SkipEmptyParts);
+    QRegularExpression grantLine(QStringLiteral("`(psql [^`]*GRANT CREATE[^`]*)`"));
+    const QRegularExpressionMatch grant = grantLine.match(text, section);
+    QVERIFY(grant.hasMatch());
+
+    QTemporaryDir dir;
+    dbtool::DemoOptions options;
+    options.lists = 5;
+    dbtool::fillDemo(dir.filePath("shop"), options);
+    const QHash<QString, QString> files{
+        {"build/corvane2000.mdb", dir.filePath("shop/corvane2000.mdb")},
+        {"/srv/corvane-files", dir.filePath("files")},
+        {"backup.mdb", dir.filePath("backup.mdb")}};
+    QString output;
+    for (QString line : block) {
+        line = line.left(line.indexOf(QLatin1String("  #"))).trimmed(); // the comment goes
+        QCOMPARE(runReadmeCommand(line, files, &output), 0);
+    }
+    QVERIFY(QFile::exists(dir.filePath("files/settings.mdb")));
+    QCOMPARE(queryValue(dir.filePath("backup.mdb"), "SELECT count(*) FROM Programs").toInt(), 5);
+    const QString shopDatabase = TestServer::shared().connectionString("corvane");
+    QCOMPARE(queryValue(shopDatabase, "SELECT tableowner FROM pg_tables WHERE tablename = "
+                                      "'programs'")
+                 .toString(),
+             QStringLiteral("shop"));
+
+    // A database the administrator owns: the user may make no tables in it on PostgreSQL 15 and
+    // later, until the README's GRANT.
+    QCOMPARE(runReadmeCommand("createdb -h server -U admin corvane2", files, &output), 0);
+    const QString create = "build/corvane-db create \"host=server dbname=corvane2 user=shop\" "
+                           "--files " +
+                           dir.filePath("files2");
+    const int serverVersion =
+        queryValue(shopDatabase, "SELECT current_setting('server_version_num')").toInt();
+    if (serverVersion >= 150000) {
+        QCOMPARE(runReadmeCommand(create, files, &output), 1);
+        QVERIFY2(output.contains("permission denied for schema public") &&
+                     output.contains("createdb --owner=shop") &&
+                     output.contains("GRANT CREATE ON SCHEMA public TO shop"),
+                 qPrintable(output));
+    }
+    QCOMPARE(
+        runReadmeCommand(grant.captured(1).simplified().replace(" -d corvane ", " -d corvane2 "),
+                         files, &output),
+        0);
+    QCOMPARE(runReadmeCommand(create, files, &output), 0);
 }
 
 void TestServerCopy::passwordsAreNeverKept_data()
