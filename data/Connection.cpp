@@ -63,6 +63,37 @@ struct ResultDeleter
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
+// A notice of a saved change: "<table> <i|u|d> <key> <lists or -> <fields or ->".
+bool parseChange(const QByteArray& payload, SavedChange* change)
+{
+    const QList<QByteArray> parts = payload.split(' ');
+    if (parts.size() < 3 || parts[1].size() != 1) return false;
+    const schema::TableDef* def = schema::knownTable(QString::fromUtf8(parts[0]));
+    change->table = def ? def->name : QString::fromUtf8(parts[0]);
+    switch (parts[1].at(0)) {
+    case 'i':
+        change->kind = SavedChange::Inserted;
+        break;
+    case 'd':
+        change->kind = SavedChange::Deleted;
+        break;
+    default:
+        change->kind = SavedChange::Updated;
+    }
+    bool ok = false;
+    change->key = parts[2].toLongLong(&ok);
+    for (const QByteArray& list : parts.value(3).split(',')) {
+        bool isNumber = false;
+        const qint64 value = list.toLongLong(&isNumber);
+        if (isNumber && !change->lists.contains(value)) change->lists.append(value);
+    }
+    const QByteArray fields = parts.value(4);
+    if (!fields.isEmpty() && fields != "-")
+        for (const QByteArray& f : fields.split(','))
+            change->fields.append(QString::fromUtf8(f));
+    return ok;
+}
+
 } // namespace
 
 QString sqlErrorText(const QSqlQuery& q)
@@ -82,6 +113,7 @@ Connection::Connection(const QString& componentName)
 Connection::~Connection()
 {
     disconnect();
+    if (m_dataVersionStmt) sqlite3_finalize(m_dataVersionStmt);
     for (Dataset* ds : std::as_const(m_datasets))
         ds->m_connection = nullptr;
 }
@@ -199,6 +231,12 @@ void Connection::serverSessionStarted()
     // Notices of the server (a role's missing rights, ...) are not the user's business.
     PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
+    m_backendPid = PQbackendPID(conn);
+    try {
+        execute(QStringLiteral("LISTEN %1").arg(QLatin1String(ChangeChannel)));
+    } catch (const DataError&) {
+        // Without notices the views still read what they show when it is asked for.
+    }
 }
 
 void Connection::connect()
@@ -207,6 +245,8 @@ void Connection::connect()
     m_engine = schema::Engine::Sqlite;
     m_displayName = displayPath(m_path);
     m_notAnswering = m_reconnecting = m_lostTold = false;
+    m_dataVersion = -1;
+    m_refreshEverything = false;
     if (ServerAddress::isServerAddress(m_path)) {
         connectServer();
         m_connected = true;
@@ -286,6 +326,10 @@ void Connection::connect()
     m_connected = true;
     m_lockedOut = false;
     m_tables.clear();
+    // The file as it is now: what another program saves from here on is a change.
+    checkForChanges();
+    if (QCoreApplication::instance())
+        m_watcher = std::make_unique<ChangeWatcher>(this, ChangeIntervalMs);
 }
 
 bool Connection::noteLocked()
@@ -441,6 +485,9 @@ void Connection::connectedAgain()
     m_lostReported = false;
     m_notAnswering = false;
     serverSessionStarted();
+    // Whatever was saved elsewhere meanwhile went unnoticed: the views read again, from the idle
+    // timer (not from inside the read or save that connected).
+    m_refreshEverything = true;
     if (m_lostTold) {
         m_lostTold = false;
         if (serverStateChanged) serverStateChanged(false, QString());
@@ -563,6 +610,7 @@ QString Connection::lostServerText() const
 void Connection::checkForChanges()
 {
     if (!m_connected) return;
+    QList<SavedChange> changes;
     if (isServer()) {
         pg_conn* conn = serverHandle();
         if (!conn) return;
@@ -584,8 +632,40 @@ void Connection::checkForChanges()
         }
         if (PQtransactionStatus(conn) != PQTRANS_IDLE) return;
         // Reads what has come: a connection the server closed shows as lost the next time.
-        PQconsumeInput(conn);
+        if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK) return;
+        while (PGnotify* n = PQnotifies(conn)) {
+            SavedChange change;
+            if (n->be_pid != m_backendPid && parseChange(QByteArray(n->extra), &change))
+                changes.append(change);
+            PQfreemem(n);
+        }
+    } else {
+        sqlite3* db = handle();
+        if (!db || !sqlite3_get_autocommit(db)) return;
+        if (!m_dataVersionStmt && sqlite3_prepare_v2(db, "PRAGMA data_version", -1,
+                                                     &m_dataVersionStmt, nullptr) != SQLITE_OK)
+            return;
+        // Never waits for another program's lock: the next look tries again.
+        NoWait noWait(this);
+        if (sqlite3_step(m_dataVersionStmt) == SQLITE_ROW) {
+            const qint64 version = sqlite3_column_int64(m_dataVersionStmt, 0);
+            if (m_dataVersion >= 0 && version != m_dataVersion) m_refreshEverything = true;
+            m_dataVersion = version;
+        }
+        sqlite3_reset(m_dataVersionStmt);
     }
+    const bool everything = m_refreshEverything;
+    m_refreshEverything = false;
+    dispatchChanges(changes, everything);
+}
+
+void Connection::dispatchChanges(const QList<SavedChange>& changes, bool everything)
+{
+    // A view may close another while it follows (a master moving): each is asked only while
+    // it is still on the connection.
+    const QList<Dataset*> views = m_datasets;
+    for (Dataset* ds : views)
+        if (m_datasets.contains(ds)) ds->changedElsewhere(changes, everything);
 }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db)

@@ -20,6 +20,18 @@ namespace corvane {
 class Dataset;
 class ChangeWatcher;
 
+// A change saved by another station or program, as the open views are told of it (on a server,
+// from the notice its save sent).
+struct SavedChange
+{
+    enum Kind { Inserted, Updated, Deleted };
+    QString table; // as the schema spells it
+    Kind kind = Updated;
+    qint64 key = 0;
+    QList<qint64> lists; // the tool lists the row belonged to before and after (Tool8)
+    QStringList fields;  // of an update: the fields it changed
+};
+
 // One database (a `TDAODatabase` in the windows' terms): an SQLite file, or a database on a
 // PostgreSQL server named by a connection string (see ServerAddress). The file must exist:
 // connecting never creates a database, and a file that is not a usable database is refused with a
@@ -99,10 +111,15 @@ public:
     // LockedError when another program's lock was waited out, DataError otherwise.
     void execute(const QString& sql);
 
-    // Every ChangeIntervalMs of idle time a server connection notices a lost connection and
+    // Live changes: every ChangeIntervalMs of idle time the connection looks for changes saved
+    // elsewhere (notices from the server, PRAGMA data_version of a file) and has the open views
+    // read the rows or keys concerned again; on a server it also notices a lost connection and
     // connects again once the server is back. Runs in the thread that connected, from its event
     // loop; checkForChanges() does the same at once.
     void checkForChanges();
+    // The channel of the server's notices of saved changes: a save sends
+    // "<table> <i|u|d> <key> <lists or -> <fields or ->" on it (see TableAccess).
+    static constexpr const char* ChangeChannel = "corvane_changes";
     // Told when the server connection is lost (true, with the message) and when it is back.
     std::function<void(bool lost, const QString& message)> serverStateChanged;
 
@@ -161,6 +178,7 @@ private:
     // The server connection is unusable: it is dropped, and made again later.
     void abandonServer(bool silent);
     void serverSessionStarted();
+    void dispatchChanges(const QList<SavedChange>& changes, bool everything);
     void connectedAgain();
     bool m_notAnswering = false; // the last server call was given up unanswered
     bool m_reconnecting = false; // an attempt to connect again is under way
@@ -170,6 +188,9 @@ private:
     bool m_batchOpen = false; // a transaction was begun through execute() and not ended
     int m_noWait = 0;         // NoWait objects alive
     std::unique_ptr<ChangeWatcher> m_watcher;
+    qint64 m_dataVersion = -1;        // of a file, as last seen
+    bool m_refreshEverything = false; // the views read again at the next look
+    sqlite3_stmt* m_dataVersionStmt = nullptr;
     QString m_componentName;
     schema::Engine m_engine = schema::Engine::Sqlite;
     QString m_serverKeywords;

@@ -95,6 +95,8 @@ void Dataset::close()
     m_buffer.clear();
     m_modified = false;
     m_refused = false;
+    m_elsewhere = false;
+    m_livePending = false;
     m_insertPos = -1;
     m_pos = -1;
     m_bof = m_eof = true;
@@ -383,7 +385,11 @@ void Dataset::fetchRange(int from, int to, bool forDisplay) const
         if (forDisplay &&
             (m_connection->isLockedOut() || !m_connection->lostServerText().isEmpty()))
             noWait.emplace(m_connection);
-        self->fetchRows(wanted, m_cache);
+        try {
+            self->fetchRows(wanted, m_cache);
+        } catch (const DataError& e) {
+            failReading(e);
+        }
     } catch (const LockedError& e) {
         if (m_connection->noteLocked() && forDisplay) emit self->readBlocked(e.message());
         throw;
@@ -556,6 +562,7 @@ void Dataset::edit()
     m_changed = QVector<bool>(m_fields.size(), false);
     m_modified = false;
     m_refused = false;
+    m_elsewhere = false;
     setState(State::Edit);
     if (hooks.afterEdit) hooks.afterEdit(*this);
 }
@@ -565,8 +572,26 @@ void Dataset::post()
     checkOpen();
     if (!isEditing()) return;
     if (hooks.beforePost) hooks.beforePost(*this);
+    // A failure to write names the row as the user knows it; on a lost server what was typed
+    // is kept for a save once it is back.
+    const auto failSaving = [this](const DataError& e, const char* what) {
+        QString message =
+            QStringLiteral("%1 could not be %2: %3")
+                .arg(capitalized(rowName(m_buffer)), QLatin1String(what), e.message());
+        if (m_connection && !m_connection->lostServerText().isEmpty())
+            message += QStringLiteral(" What you typed is kept: save it again then.");
+        if (dynamic_cast<const LockedError*>(&e)) throw LockedError(message);
+        throw DataError(message);
+    };
     if (m_state == State::Insert) {
-        const qint64 key = writeInsert(m_buffer, m_changed);
+        qint64 key = 0;
+        try {
+            key = writeInsert(m_buffer, m_changed);
+        } catch (const RowChangedError&) {
+            throw;
+        } catch (const DataError& e) {
+            failSaving(e, "saved");
+        }
         m_cache.remove(key);
         const int pos = m_insertPos;
         m_keys.insert(pos, key);
@@ -585,6 +610,10 @@ void Dataset::post()
             throw RowGoneError(QStringLiteral("%1 could not be saved: %2 deleted it after it was "
                                               "read here. Cancel your edit (Esc); the row is gone.")
                                    .arg(capitalized(rowName(m_buffer)), otherParty()));
+        } catch (const RowChangedError&) {
+            throw;
+        } catch (const DataError& e) {
+            failSaving(e, "saved");
         }
         if (!written) refuseChangedRow(key);
         m_cache.remove(key);
@@ -601,6 +630,7 @@ void Dataset::leaveEditing()
     m_original.clear();
     m_modified = false;
     m_refused = false;
+    m_elsewhere = false;
     setState(State::Browse);
 }
 
@@ -622,6 +652,22 @@ void Dataset::cancel()
         emit rowChanged(m_pos);
     }
     if (hooks.afterCancel) hooks.afterCancel(*this);
+}
+
+QString Dataset::rowsTitle() const
+{
+    if (!rowsName.isEmpty()) return rowsName;
+    const QString table = storedTable();
+    return table.isEmpty() ? QStringLiteral("the rows of %1").arg(m_name)
+                           : QStringLiteral("the table %1").arg(table);
+}
+
+void Dataset::failReading(const DataError& e, const char* doing) const
+{
+    const QString message =
+        QStringLiteral("%1 %2 failed: %3").arg(QLatin1String(doing), rowsTitle(), e.message());
+    if (dynamic_cast<const LockedError*>(&e)) throw LockedError(message);
+    throw DataError(message);
 }
 
 QString Dataset::otherParty() const
@@ -662,6 +708,7 @@ void Dataset::refuseChangedRow(qint64 key)
             alreadyThere = false;
     }
     m_original = stored;
+    m_elsewhere = false; // read again now
     // Every value typed is what the row holds now (the same change made elsewhere, or a save
     // whose answer the server never sent): nothing is left to write.
     if (alreadyThere) return;
@@ -713,7 +760,14 @@ void Dataset::remove()
         d->checkBrowseMode();
     if (hooks.beforeScroll) hooks.beforeScroll(*this);
     const qint64 key = m_keys.at(m_pos);
-    writeDelete(key);
+    try {
+        writeDelete(key);
+    } catch (const DataError& e) {
+        const QString message = QStringLiteral("%1 could not be deleted: %2")
+                                    .arg(capitalized(rowName(storedRow(m_pos))), e.message());
+        if (dynamic_cast<const LockedError*>(&e)) throw LockedError(message);
+        throw DataError(message);
+    }
     if (m_state == State::Edit) leaveEditing();
     const int row = m_pos;
     m_keys.remove(row);
@@ -740,6 +794,132 @@ bool Dataset::locate(const QString&, const QVariant&, int)
 {
     checkOpen();
     fail(QStringLiteral("Locate is not supported by this view"));
+}
+
+// ---- live changes ----
+
+bool Dataset::concerns(const SavedChange& change) const
+{
+    const QString table = storedTable();
+    return !table.isEmpty() && change.table.compare(table, Qt::CaseInsensitive) == 0;
+}
+
+bool Dataset::orderDependsOn(const QStringList&) const
+{
+    return false;
+}
+
+void Dataset::changedElsewhere(const QList<SavedChange>& changes, bool everything)
+{
+    if (!isOpen()) return;
+    bool keysChanged = everything || m_livePending;
+    QList<qint64> rows; // changed in place
+    bool editedRowChanged = false;
+    const qint64 editedKey =
+        m_state == State::Edit && m_pos >= 0 && m_pos < m_keys.size() ? m_keys[m_pos] : -1;
+    for (const SavedChange& c : changes) {
+        if (!concerns(c)) continue;
+        if (c.kind != SavedChange::Updated || orderDependsOn(c.fields) || !keysAreRowKeys())
+            keysChanged = true;
+        if (c.kind == SavedChange::Inserted || !keysAreRowKeys()) continue;
+        rows.append(c.key);
+        if (c.key == editedKey) editedRowChanged = true;
+    }
+    if (!keysChanged && rows.isEmpty()) return;
+
+    // Reading again never waits: for another program's lock, or for a server that is gone.
+    // What cannot be read now is read at a later look.
+    Connection::NoWait noWait(m_connection);
+    if (everything && editedKey >= 0 && !m_elsewhere) {
+        // A file tells only that something changed: the edited row is compared as stored.
+        try {
+            QHash<qint64, Row> now;
+            fetchRows({editedKey}, now);
+            const Row stored = now.value(editedKey);
+            for (int i = 0; i < m_fields.size() && !editedRowChanged; ++i)
+                editedRowChanged = convert::toText(stored.value(i), m_fields[i].kind) !=
+                                   convert::toText(m_original.value(i), m_fields[i].kind);
+        } catch (const DataError&) {
+        }
+    }
+    if (editedRowChanged && !m_elsewhere) {
+        m_elsewhere = true; // marked, never replaced: the save follows the conflict rule
+        emit rowChanged(m_pos);
+    }
+
+    // A new row being typed, or a detail row in editing, would lose its place: the change waits
+    // until the editing is over.
+    bool busy = m_state == State::Insert;
+    for (const DetailView* d : std::as_const(m_details))
+        busy = busy || d->isEditing();
+    const int current = m_pos;
+    const qint64 currentKey = m_pos >= 0 && m_pos < m_keys.size() ? m_keys[m_pos] : -1;
+    bool currentChanged = false;
+    for (qint64 key : std::as_const(rows)) {
+        if (key == editedKey) continue;
+        m_cache.remove(key);
+        rowChangedElsewhere(key);
+        if (key == currentKey) currentChanged = true;
+    }
+    if (busy) {
+        m_livePending = m_livePending || keysChanged;
+        return;
+    }
+    if (keysChanged) {
+        try {
+            if (everything) {
+                // Which rows changed is not known: every row is read again when shown (the row
+                // being edited keeps its own values).
+                m_cache.clear();
+                currentChanged = true;
+            }
+            QVector<qint64> keys = keysNow();
+            m_livePending = false;
+            takeKeys(std::move(keys));
+        } catch (const DataError&) {
+            m_livePending = true;
+            return;
+        }
+    } else {
+        for (qint64 key : std::as_const(rows)) {
+            const int pos = positionOfKey(key);
+            if (pos >= 0) emit rowChanged(pos);
+        }
+    }
+    const bool moved = m_pos != current || (m_pos >= 0 && m_keys.value(m_pos) != currentKey);
+    if (m_state == State::Browse && (moved || currentChanged)) {
+        try {
+            if (moved) notifyDetails();
+            if (hooks.afterScroll) hooks.afterScroll(*this);
+        } catch (const DataError&) {
+        } catch (const Abort&) {
+        }
+    }
+}
+
+void Dataset::takeKeys(QVector<qint64> keys)
+{
+    const qint64 currentKey = m_pos >= 0 && m_pos < m_keys.size() ? m_keys[m_pos] : -1;
+    int pos = -1;
+    if (currentKey >= 0) {
+        const auto it = std::find(keys.cbegin(), keys.cend(), currentKey);
+        if (it != keys.cend()) pos = int(it - keys.cbegin());
+    }
+    if (pos < 0 && m_state == State::Edit && currentKey >= 0) {
+        // The row being edited was deleted elsewhere: it stays where it was until the edit ends
+        // (its save then says it is gone).
+        pos = std::clamp(m_pos, 0, int(keys.size()));
+        keys.insert(pos, currentKey);
+        if (!m_elsewhere) m_elsewhere = true;
+    }
+    if (pos < 0) pos = keys.isEmpty() ? -1 : std::clamp(m_pos, 0, int(keys.size()) - 1);
+    m_keys = std::move(keys);
+    m_positions.clear();
+    m_pos = pos;
+    m_bof = pos <= 0;
+    m_eof = m_keys.isEmpty();
+    emit reset();
+    emit currentChanged(m_pos);
 }
 
 void Dataset::notifyDetails()

@@ -13,7 +13,9 @@
 namespace corvane {
 
 class Connection;
+class DataError;
 class DetailView;
+struct SavedChange;
 
 // The cursor over the rows of a view: the behaviour every window relies on.
 //
@@ -46,6 +48,8 @@ public:
 
     // How a row is named in messages ("tool 3 \"End mill\""); without it, by its key field.
     std::function<QString(const Row& row)> describeRow;
+    // How the view's rows are named in messages ("the tool lists"); without it, by their table.
+    QString rowsName;
 
     Dataset(Connection* connection, const QString& name, QObject* parent = nullptr);
     ~Dataset() override;
@@ -92,6 +96,10 @@ public:
     // was read): it holds what was typed over that change until the user saves it again
     // explicitly (post) or cancels the edit.
     bool isRefused() const { return m_refused && isEditing(); }
+    // The row being edited was changed by another station or program since it was read here
+    // (live changes mark it; the row is not replaced under the user). Saving it follows the
+    // rule for a row changed elsewhere.
+    bool isChangedElsewhere() const { return m_elsewhere && isEditing(); }
 
     // Fields, by name in any letter case or by position in table order.
     int fieldCount() const { return m_fields.size(); }
@@ -161,6 +169,14 @@ protected:
     // The row of `key` is to be read from the database again (after another program changed it);
     // views that keep rows of their own beside the cache refresh them here.
     virtual void rowChangedElsewhere(qint64 key) { Q_UNUSED(key); }
+    // Live changes: whether a change saved elsewhere is one of this view's rows (by default a
+    // row of its table), whether changing `fields` moves rows in the view's order, and the whole
+    // key list as it is now (read at once, without a reading on a thread).
+    virtual bool concerns(const SavedChange& change) const;
+    virtual bool orderDependsOn(const QStringList& fields) const;
+    virtual QVector<qint64> keysNow() { return loadKeys(); }
+    // Whether the view's keys are its rows' keys in their table (a query's are its positions).
+    virtual bool keysAreRowKeys() const { return true; }
     // The table the view's rows are stored in, for messages; empty when there is none.
     virtual QString storedTable() const { return QString(); }
     virtual bool refusesDeletes() const { return false; }
@@ -190,7 +206,22 @@ private:
     QString rowName(const Row& row) const;
     // Who else may have changed a row: another station (server) or program (file).
     QString otherParty() const;
+
+protected:
+    // The rows as named in messages: rowsName, else "the table <name>".
+    QString rowsTitle() const;
+    // A failure to read or search the rows, as the user is told of it: "Reading the tool lists
+    // failed: ...". A lock held by another program stays a LockedError.
+    [[noreturn]] void failReading(const DataError& e, const char* doing = "Reading") const;
+
+private:
     void leaveEditing(); // the buffer goes, the view browses
+    // Called by the connection with the changes saved elsewhere since it last looked
+    // (`everything`: it cannot tell which, as for a file): the rows and keys concerned are read
+    // again, never the row being edited.
+    void changedElsewhere(const QList<SavedChange>& changes, bool everything);
+    // Takes a new key list, keeping the cursor on its row (and the edited row in it).
+    void takeKeys(QVector<qint64> keys);
     // Reads positions from..to-1 not yet read; `forDisplay`: for painting, which must not wait
     // for a lock again once the connection is locked out.
     void fetchRange(int from, int to, bool forDisplay = false) const;
@@ -214,6 +245,8 @@ private:
     QVector<bool> m_changed;
     bool m_modified = false;
     bool m_refused = false;
+    bool m_elsewhere = false;   // the edited row changed elsewhere since it was read
+    bool m_livePending = false; // changes came while the view could not take them
     int m_insertPos = -1;
     mutable QHash<qint64, Row> m_cache;
     // Where each key of a long view stands; made when first needed after a change.

@@ -95,15 +95,25 @@ QVector<qint64> DetailView::loadKeys()
             keys.append(key);
             if (keys.size() <= kRowsReadWithKeys) rows.insert(key, m_access.rowFrom(q));
         }
-    } catch (const LockedError& e) {
-        throw LockedError(QStringLiteral("%1: Reading the table %2 failed: %3")
-                              .arg(name(), m_access.table(), e.message()));
     } catch (const DataError& e) {
-        throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
-                            .arg(name(), m_access.table(), e.message()));
+        failReading(e);
     }
     m_linked = linked;
     return keys;
+}
+
+bool DetailView::concerns(const SavedChange& change) const
+{
+    if (!m_linked || !TableView::concerns(change)) return false;
+    return change.lists.isEmpty() || change.lists.contains(*m_linked);
+}
+
+bool DetailView::orderDependsOn(const QStringList& fields) const
+{
+    for (const QString& f : fields)
+        for (const QString& c : m_indexFields)
+            if (f.compare(c, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 void DetailView::releaseStatements()

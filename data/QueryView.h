@@ -35,6 +35,8 @@ protected:
     QString storedTable() const override { return m_editable ? m_base.table() : QString(); }
     void writeDelete(qint64 key) override;
     bool canModify() const override { return m_editable; }
+    // A change of its table runs the statement again.
+    bool keysAreRowKeys() const override { return false; }
 
 private:
     QVector<FieldInfo> loadServerFields(QString* baseTable, QStringList* origins, bool* oneTable);

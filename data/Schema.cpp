@@ -217,7 +217,9 @@ const TableDef& tool8Table()
                     "T_BRAND", "T_PICTURE", "T_ID"});
         f += {{"T_NUM_REQ", Kind::Whole}};
         // Not needed by the program (the tool view sorts itself) but it keeps the view fast.
-        return makeTable("Tool8", f, {{"S_ID_S_NUMBER", {"S_ID", "S_NUMBER"}, false}});
+        TableDef table = makeTable("Tool8", f, {{"S_ID_S_NUMBER", {"S_ID", "S_NUMBER"}, false}});
+        table.listField = QStringLiteral("S_ID");
+        return table;
     }();
     return t;
 }

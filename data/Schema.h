@@ -44,6 +44,8 @@ struct TableDef
     QString name;
     QList<FieldDef> fields;
     QList<IndexDef> indexes;
+    // The field that ties a row to its tool list (Tool8's S_ID); empty for other tables.
+    QString listField = {};
 
     QStringList fieldNames() const;
     int fieldIndex(const QString& name) const; // any letter case; -1 when missing

@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace corvane {
@@ -21,13 +22,40 @@ TableAccess::TableAccess(Connection* connection, const QString& table) : m_conne
     }
     if (m_keyColumn.isEmpty()) m_keyColumn = QStringLiteral("rowid");
     m_selectList = select.join(QLatin1String(", "));
+    if (const schema::TableDef* def = schema::knownTable(m_table); def && !def->listField.isEmpty())
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (m_fields[i].name.compare(def->listField, Qt::CaseInsensitive) == 0) m_listField = i;
+}
+
+QString TableAccess::notifying(const QString& write, char kind, const QVariant& oldList,
+                               const QStringList& fields, QVariantList& binds) const
+{
+    const QString returning =
+        m_listField < 0 ? QStringLiteral(" RETURNING %1 AS k, NULL::bigint AS l").arg(m_keyColumn)
+                        : QStringLiteral(" RETURNING %1 AS k, %2 AS l")
+                              .arg(m_keyColumn, m_connection->quote(m_fields[m_listField].name));
+    // "<table> <kind> <key> <lists> <fields>"; the table and fields go as parameters.
+    binds.append(m_table);
+    binds.append(oldList.isNull() ? QVariant() : QVariant(oldList.toString()));
+    binds.append(fields.isEmpty() ? QStringLiteral("-") : fields.join(QLatin1Char(',')));
+    return QStringLiteral("WITH w AS (%1%2) SELECT w.k, pg_notify('%3', ?::text || ' %4 ' || "
+                          "w.k || ' ' || coalesce(nullif(concat_ws(',', ?::text, w.l::text), ''), "
+                          "'-') || ' ' || ?::text) FROM w")
+        .arg(write, returning, QLatin1String(Connection::ChangeChannel), QChar::fromLatin1(kind));
 }
 
 namespace {
-QString failure(const Connection* connection, const QSqlQuery& q)
+// The failure of a statement run through Qt SQL (on a file): another program's lock is a
+// LockedError, as for the statements the engine runs itself.
+[[noreturn]] void fail(const Connection* connection, const QSqlQuery& q)
 {
     const QString lost = connection->lostServerText();
-    return lost.isEmpty() ? sqlErrorText(q) : lost;
+    if (!lost.isEmpty()) throw DataError(lost);
+    const QString text = sqlErrorText(q);
+    const QString code = q.lastError().nativeErrorCode();
+    if (code == QLatin1String("5") || code == QLatin1String("6")) // SQLITE_BUSY, SQLITE_LOCKED
+        throw LockedError(lockedMessage(text));
+    throw DataError(text);
 }
 
 constexpr int kFetchBatch = 64; // keys per prepared fetch; short batches repeat their last key
@@ -74,12 +102,9 @@ void TableAccess::fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>
             while (q.step())
                 into.insert(q.integer(0), rowFrom(q));
         }
-    } catch (const LockedError& e) {
-        throw LockedError(
-            QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
-    } catch (const DataError& e) {
-        throw DataError(
-            QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
+    } catch (const DataError&) {
+        // The view names its rows in the message.
+        throw;
     }
 }
 
@@ -115,7 +140,7 @@ QVariant TableAccess::bindable(int field, const QVariant& v) const
         const QString text = v.toString();
         const int length = schema::textLength(text);
         if (length > schema::TextLength)
-            throw DataError(QStringLiteral("The text of %1 is %2 characters long; the field "
+            throw DataError(QStringLiteral("the text of %1 is %2 characters long; the field "
                                            "holds at most %3.")
                                 .arg(m_fields[field].name)
                                 .arg(length)
@@ -163,21 +188,14 @@ qint64 TableAccess::insert(const Dataset::Row& values, const QVector<bool>& set)
                        marks.join(QLatin1String(", ")));
     if (m_connection->isServer()) {
         // A server names the new row's counter in its answer.
-        try {
-            return writeOnServer(sql + QLatin1String(" RETURNING ") + m_keyColumn, binds, nullptr)
-                .toLongLong();
-        } catch (const DataError& e) {
-            throw DataError(QStringLiteral("The row could not be added to the table %1: %2")
-                                .arg(m_table, e.message()));
-        }
+        const QString notified = notifying(sql, 'i', QVariant(), {}, binds);
+        return writeOnServer(notified, binds, nullptr).toLongLong();
     }
     QSqlQuery q(m_connection->database());
     q.prepare(sql);
     for (const QVariant& b : std::as_const(binds))
         q.addBindValue(b);
-    if (!q.exec())
-        throw DataError(QStringLiteral("The row could not be added to the table %1: %2")
-                            .arg(m_table, failure(m_connection, q)));
+    if (!q.exec()) fail(m_connection, q);
     return q.lastInsertId().toLongLong();
 }
 
@@ -208,20 +226,19 @@ bool TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<b
             .arg(m_connection->quote(m_table), sets.join(QLatin1String(", ")), where);
     qint64 changedRows = 0;
     if (m_connection->isServer()) {
-        try {
-            writeOnServer(sql, binds, &changedRows);
-        } catch (const DataError& e) {
-            throw DataError(QStringLiteral("The row could not be saved in the table %1: %2")
-                                .arg(m_table, e.message()));
-        }
+        QStringList names;
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (changed.value(i) && m_fields[i].kind != Kind::Counter)
+                names.append(m_fields[i].name);
+        const QString notified = notifying(
+            sql, 'u', m_listField >= 0 ? original.value(m_listField) : QVariant(), names, binds);
+        writeOnServer(notified, binds, &changedRows);
     } else {
         QSqlQuery q(m_connection->database());
         q.prepare(sql);
         for (const QVariant& b : std::as_const(binds))
             q.addBindValue(b);
-        if (!q.exec())
-            throw DataError(QStringLiteral("The row could not be saved in the table %1: %2")
-                                .arg(m_table, failure(m_connection, q)));
+        if (!q.exec()) fail(m_connection, q);
         changedRows = q.numRowsAffected();
     }
     if (changedRows > 0) return true;
@@ -234,37 +251,27 @@ bool TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<b
 bool TableAccess::exists(qint64 key) const
 {
     if (m_connection->isServer()) {
-        try {
-            return writeOnServer(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
-                                     .arg(m_connection->quote(m_table), m_keyColumn),
-                                 {key}, nullptr)
-                .isValid();
-        } catch (const DataError& e) {
-            throw DataError(
-                QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
-        }
+        return writeOnServer(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                                 .arg(m_connection->quote(m_table), m_keyColumn),
+                             {key}, nullptr)
+            .isValid();
     }
     QSqlQuery q(m_connection->database());
     q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
                   .arg(m_connection->quote(m_table), m_keyColumn));
     q.addBindValue(key);
-    if (!q.exec())
-        throw DataError(QStringLiteral("Reading the table %1 failed: %2")
-                            .arg(m_table, failure(m_connection, q)));
+    if (!q.exec()) fail(m_connection, q);
     return q.next();
 }
 
 void TableAccess::remove(qint64 key) const
 {
     if (m_connection->isServer()) {
-        try {
-            writeOnServer(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                              .arg(m_connection->quote(m_table), m_keyColumn),
-                          {key}, nullptr);
-        } catch (const DataError& e) {
-            throw DataError(QStringLiteral("The row could not be deleted from the table %1: %2")
-                                .arg(m_table, e.message()));
-        }
+        QVariantList binds{key};
+        const QString notified = notifying(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                               .arg(m_connection->quote(m_table), m_keyColumn),
+                                           'd', QVariant(), {}, binds);
+        writeOnServer(notified, binds, nullptr);
         return;
     }
     QSqlQuery q(m_connection->database());
@@ -272,9 +279,7 @@ void TableAccess::remove(qint64 key) const
         QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
             .arg(m_connection->quote(m_table), m_keyColumn));
     q.addBindValue(key);
-    if (!q.exec())
-        throw DataError(QStringLiteral("The row could not be deleted from the table %1: %2")
-                            .arg(m_table, failure(m_connection, q)));
+    if (!q.exec()) fail(m_connection, q);
 }
 
 } // namespace corvane

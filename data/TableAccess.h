@@ -57,10 +57,17 @@ private:
     // save, where Qt's driver takes three): `changed` gets the rows it changed; the first value
     // of the first row returned, or an invalid QVariant.
     QVariant writeOnServer(const QString& sql, const QVariantList& binds, qint64* changed) const;
+    // A write on a server as a statement that also sends the notice of the change to the other
+    // stations (see Connection::ChangeChannel), in the same transaction: `write` returns the
+    // changed rows as "k" (key) and "l" (list); `kind` is 'i', 'u' or 'd'; `oldList` the list
+    // the row belonged to before, `fields` the fields an update changed. Adds its parameters.
+    QString notifying(const QString& write, char kind, const QVariant& oldList,
+                      const QStringList& fields, QVariantList& binds) const;
 
     Connection* m_connection = nullptr;
     QString m_table;
     QString m_keyColumn;
+    int m_listField = -1; // the field tying a row to its tool list, or -1
     QVector<FieldInfo> m_fields;
     QString m_selectList;
     mutable std::shared_ptr<RawStatement> m_fetch;    // a batch of keys

@@ -42,6 +42,8 @@ protected:
     void writeDelete(qint64 key) override;
     void releaseStatements() override;
     bool canModify() const override { return true; }
+    bool orderDependsOn(const QStringList& fields) const override;
+    QVector<qint64> keysNow() override;
     bool refusesDeletes() const override { return m_refuseDeletes; }
 
     // The first row, in the order of `columns`, whose values are at least `values`; -1 for none.

@@ -128,7 +128,13 @@ void ToolSequence::walk(const QString& command, const std::function<void()>& ste
             // The first failure is the one reported.
         } catch (const Abort&) {
         }
-        if (!changedElsewhere) throw;
+        if (!changedElsewhere) {
+            // A server that went away took the whole walk with it; nothing was typed to keep.
+            const QString lost = m_dm.DAODatabase1.lostServerText();
+            if (lost.isEmpty()) throw;
+            throw DataError(QStringLiteral("%1 was not saved: %2")
+                                .arg(command.left(1).toUpper() + command.mid(1), lost));
+        }
         QString list;
         try {
             if (m_dm.Table1.describeRow && m_dm.Table1.isOpen() && !m_dm.Table1.isEmpty()) {

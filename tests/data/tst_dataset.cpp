@@ -515,7 +515,8 @@ void TestDataset::textLengthAsOnTheServer()
         QCOMPARE(queryValue(shop.toolList(), "SELECT T_DESCRIPT FROM Tool8").toString(), text);
         return;
     }
-    QVERIFY2(message.contains(QStringLiteral("The text of T_DESCRIPT is %1 characters long; the "
+    QVERIFY2(message.contains(QStringLiteral("could not be saved: the text of T_DESCRIPT is %1 "
+                                             "characters long; the "
                                              "field holds at most 255.")
                                   .arg(text.size())),
              qPrintable(message));

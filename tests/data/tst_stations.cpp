@@ -52,6 +52,7 @@ private slots:
     void queryRowsEditedInPlace();
     void serverStoppedMidEdit();
     void serverHangsMidEdit();
+    void changesShowAtTheOtherStation();
 };
 
 void TestStations::saveOfARowChangedElsewhere_data()
@@ -346,10 +347,21 @@ void TestStations::serverStoppedMidEdit()
     dm.Table1.fieldByName("P_CUSTOMER").setAsString("typed before the stop");
     TestServer::shared().stop();
     const QString message = errorOf([&] { dm.Table1.post(); });
+    // A search saves nothing, and its message says none: only what failed and why.
+    dm.Table1.cancel();
+    const QString search = errorOf([&] { dm.Table1.findNearest({"B"}); });
+    dm.Table1.edit();
+    dm.Table1.fieldByName("P_CUSTOMER").setAsString("typed before the stop");
     TestServer::shared().start();
-    QVERIFY2(message.contains("The connection to the database server") &&
-                 message.contains("was lost"),
+    QVERIFY2(message.startsWith("The tool list \"A100\" could not be saved: The connection to "
+                                "the database server") &&
+                 message.contains("was lost") && message.contains("What you typed is kept"),
              qPrintable(message));
+    QVERIFY2(search.startsWith("Searching the tool lists failed: The connection to the database "
+                               "server") &&
+                 !search.contains("saved") && !search.contains("Table1") &&
+                 !search.contains("Programs"),
+             qPrintable(search));
     QCOMPARE(dm.Table1.state(), Dataset::State::Edit);
     QCOMPARE(dm.Table1.fieldByName("P_CUSTOMER").asString(),
              QStringLiteral("typed before the stop"));
@@ -398,6 +410,93 @@ void TestStations::serverHangsMidEdit()
                                          "'A100'")
                  .toString(),
              QStringLiteral("typed while it hangs"));
+}
+
+// What one station saves shows at the other within a second, without a click: changed, new and
+// deleted tools, a list that moves in the part-number order, a new list. The cursor stays on its
+// row. The row being edited is never replaced: it is marked, and its save follows the rule for a
+// row changed elsewhere.
+void TestStations::changesShowAtTheOtherStation()
+{
+    TempShop shop;
+    const qint64 a = shop.addProgram("A100");
+    shop.addProgram("B200");
+    shop.addTools(a, {1, 2, 3});
+    ShopData one(shop.toolList(), nullptr);
+    ShopData two(shop.toolList(), nullptr);
+    DatasetModel grid(&one.DataSource2);
+    grid.setDesignedColumns();
+    Dataset& tools = one.Table2;
+    const int descript = tools.fieldIndex("T_DESCRIPT");
+    const auto shown = [&] {
+        QStringList out;
+        for (int i = 0; i < tools.displayCount(); ++i)
+            out << tools.displayValue(i, descript).toString();
+        return out.join(',');
+    };
+    constexpr int wait = 1000; // the goal: within a second
+    tools.setRecNo(2);
+
+    two.Table2.setRecNo(1);
+    two.Table2.edit();
+    two.Table2.fieldByName("T_DESCRIPT").setAsString("changed at two");
+    two.Table2.post();
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("tool 1,changed at two,tool 3"), wait);
+    QCOMPARE(tools.fieldByName("T_DESCRIPT").asString(), QStringLiteral("tool 3"));
+
+    two.Table2.append();
+    two.Table2.fieldByName("T_DESCRIPT").setAsString("new at two");
+    two.Table2.fieldByName("S_ID").setAsInteger(a);
+    two.Table2.fieldByName("S_NUMBER").setAsFloat(0.25);
+    two.Table2.post();
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("new at two,tool 1,changed at two,tool 3"),
+                              wait);
+    QCOMPARE(tools.fieldByName("T_DESCRIPT").asString(), QStringLiteral("tool 3"));
+    QCOMPARE(tools.recNo(), 3);
+
+    two.Table2.first(); // tool 1: the new row stands last in two's own view
+    two.Table2.remove();
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("new at two,changed at two,tool 3"), wait);
+    QCOMPARE(tools.fieldByName("T_DESCRIPT").asString(), QStringLiteral("tool 3"));
+
+    // The list shown at one is renamed at two: it moves in the order, and stays current.
+    two.Table1.edit();
+    two.Table1.fieldByName("P_PART_NUMBER").setAsString("C300");
+    two.Table1.post();
+    QTRY_COMPARE_WITH_TIMEOUT(one.Table1.fieldByName("P_PART_NUMBER").asString(),
+                              QStringLiteral("C300"), wait);
+    QCOMPARE(one.Table1.recNo(), 1);
+    QCOMPARE(shown(), QStringLiteral("new at two,changed at two,tool 3"));
+    two.Table1.insert();
+    two.Table1.fieldByName("P_PART_NUMBER").setAsString("A050");
+    two.Table1.post();
+    QTRY_COMPARE_WITH_TIMEOUT(one.Table1.recordCount(), 3, wait);
+    QCOMPARE(one.Table1.recNo(), 2);
+
+    // The row being edited at one is changed at two.
+    tools.edit();
+    tools.fieldByName("T_SIZE").setAsString("size at one");
+    two.Table1.locate("P_ID", a, 0);
+    two.Table2.last();
+    two.Table2.edit();
+    two.Table2.fieldByName("T_DESCRIPT").setAsString("tool 3 at two");
+    two.Table2.post();
+    QTRY_VERIFY_WITH_TIMEOUT(tools.isChangedElsewhere(), wait);
+    QCOMPARE(grid.headerData(tools.currentDisplayRow(), Qt::Vertical, Qt::DisplayRole).toString(),
+             QStringLiteral("!"));
+    QCOMPARE(tools.state(), Dataset::State::Edit);
+    QCOMPARE(tools.fieldByName("T_DESCRIPT").asString(), QStringLiteral("tool 3"));
+    QCOMPARE(tools.fieldByName("T_SIZE").asString(), QStringLiteral("size at one"));
+    const QString message = errorOf([&] { tools.post(); });
+    QVERIFY2(message.startsWith("The tool 3 \"tool 3 at two\" was changed by another"),
+             qPrintable(message));
+    QCOMPARE(tools.fieldByName("T_DESCRIPT").asString(), QStringLiteral("tool 3 at two"));
+    QVERIFY(!tools.isChangedElsewhere());
+    tools.post();
+    QCOMPARE(queryValue(shop.toolList(), "SELECT T_DESCRIPT || '/' || T_SIZE FROM Tool8 WHERE "
+                                         "T_NUMBER = '3'")
+                 .toString(),
+             QStringLiteral("tool 3 at two/size at one"));
 }
 
 QTEST_GUILESS_MAIN(TestStations)

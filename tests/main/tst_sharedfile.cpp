@@ -371,7 +371,7 @@ void TestSharedFile::lockedRowsAreNotWaitedForWhilePainting()
     }
     QTest::qWait(50);
     QCOMPARE(reported.size(), 1); // once, after the paint
-    QVERIFY2(reported.first().contains("Reading the table Programs failed: the database is locked"),
+    QVERIFY2(reported.first().startsWith("Reading the tool lists failed: the database is locked"),
              qPrintable(reported.first()));
     // The rows read before the lock are still there.
     QCOMPARE(model.data(model.index(0, part), Qt::DisplayRole).toString(), QStringLiteral("P000"));
@@ -390,10 +390,10 @@ void TestSharedFile::longMessagesAreShownWhole()
     // The messages above are long: in the program's style the box grows to show all of it.
     ui::applyStyle(*qApp);
     const QString text = QStringLiteral(
-        "The tool 2 \"changed at station 2\" in the table Tool8 was changed by another program "
-        "after it was read here, so it was not saved. The row has been read again; what you "
-        "typed is still in the editor. Save again to put your values over the other program's "
-        "change, or cancel to keep that change.");
+        "The tool 2 \"changed at station 2\" was changed by another program after it was read "
+        "here, so your change was not saved. The row now shows that change with what you typed "
+        "over it: save the row again (Enter) to put your values over it, or cancel your edit "
+        "(Esc) to keep the other change.");
     int labelHeight = 0, neededHeight = 0, lineHeight = 0;
     QTimer::singleShot(200, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
