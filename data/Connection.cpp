@@ -607,6 +607,24 @@ QString Connection::lostServerText() const
         .arg(m_displayName);
 }
 
+bool Connection::isEncrypted() const
+{
+    pg_conn* conn = m_connected ? serverHandle() : nullptr;
+    return conn && PQsslInUse(conn);
+}
+
+QString Connection::encryption() const
+{
+    if (!m_connected || !isServer()) return QString();
+    pg_conn* conn = serverHandle();
+    if (!conn || !PQsslInUse(conn)) return QStringLiteral("not encrypted");
+    const char* protocol = PQsslAttribute(conn, "protocol");
+    const char* cipher = PQsslAttribute(conn, "cipher");
+    return QStringLiteral("encrypted (%1, %2)")
+        .arg(QString::fromUtf8(protocol ? protocol : "TLS"),
+             QString::fromUtf8(cipher ? cipher : "?"));
+}
+
 void Connection::checkForChanges()
 {
     if (!m_connected) return;

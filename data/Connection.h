@@ -111,6 +111,11 @@ public:
     // LockedError when another program's lock was waited out, DataError otherwise.
     void execute(const QString& sql);
 
+    // Whether the connection to the server is encrypted (TLS), and how, for the Settings window:
+    // "encrypted (TLSv1.3, TLS_AES_256_GCM_SHA384)" or "not encrypted"; empty for a file.
+    bool isEncrypted() const;
+    QString encryption() const;
+
     // Live changes: every ChangeIntervalMs of idle time the connection looks for changes saved
     // elsewhere (notices from the server, PRAGMA data_version of a file) and has the open views
     // read the rows or keys concerned again; on a server it also notices a lost connection and

@@ -23,7 +23,13 @@ public:
 
     // Starts the server; fails the program when it cannot. With `loopback`, it listens on a free
     // TCP port of 127.0.0.1 instead of the socket (the benchmark measures over the network).
-    explicit TestServer(bool loopback = false);
+    // With `tls` as well, it takes encrypted connections too, with a certificate for localhost
+    // and 127.0.0.1 signed by a certificate authority of its own (see caFile).
+    explicit TestServer(bool loopback = false, bool tls = false);
+    // Why no server with TLS can be started here (openssl is missing); empty when one can.
+    static QString missingTls();
+    // The certificate of the server's certificate authority, for sslrootcert.
+    QString caFile() const { return m_dir.filePath(QStringLiteral("tls/ca.crt")); }
     ~TestServer(); // stops it
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -47,9 +53,11 @@ public:
 
 private:
     void runTool(const QString& tool, const QStringList& args);
+    void makeCertificates();
     QTemporaryDir m_dir;
     QString m_bin;
     bool m_loopback = false;
+    bool m_tls = false;
     int m_port = 5432;
     bool m_running = false;
     int m_databases = 0;

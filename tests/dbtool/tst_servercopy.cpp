@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/ServerAddress.h"
+#include "data/TableView.h"
 #include "dbtool/DbTool.h"
 
 #include <QDir>
@@ -136,6 +137,7 @@ private slots:
     void passwordsAreNeverKept_data();
     void passwordsAreNeverKept();
     void failedLoginNamesServerAndUser();
+    void encryptedConnection();
 };
 
 void TestServerCopy::copiesBothWaysKeepingCounters()
@@ -386,6 +388,60 @@ void TestServerCopy::failedLoginNamesServerAndUser()
     QVERIFY(!ServerAddress::isServerAddress("/shop/corvane2000.mdb"));
     QVERIFY(!ServerAddress::isServerAddress("tool lists=old.mdb"));
     QVERIFY(ServerAddress::isServerAddress("  postgres://server/tools"));
+}
+
+// A shop's server on the network: a connection string with sslmode=verify-full and the
+// certificate of the server's authority is encrypted all the way (the program's views, the key
+// reader on its thread, corvane-db); a server whose certificate another authority signed is
+// refused.
+void TestServerCopy::encryptedConnection()
+{
+    if (!TestServer::missingTls().isEmpty()) QSKIP(qPrintable(TestServer::missingTls()));
+    TestServer server(true, true);
+    const QString plain = server.createDatabase();
+    dbtool::createServerDatabase(plain);
+    execSql(plain, "INSERT INTO Programs (P_PART_NUMBER) SELECT 'P' || lpad(i::text, 4, '0') "
+                   "FROM generate_series(1, 400) i");
+    const QString address =
+        plain + QStringLiteral(" sslmode=verify-full sslrootcert=") + server.caFile();
+
+    Connection c;
+    c.setDatabaseName(address);
+    c.connect();
+    QVERIFY(c.isEncrypted());
+    QVERIFY2(c.encryption().startsWith("encrypted (TLS"), qPrintable(c.encryption()));
+    TableView lists(&c, "Table1");
+    lists.setTableName("Programs");
+    lists.setIndexName("P_PART_NUMBER");
+    lists.open();
+    QCOMPARE(lists.recordCount(), 400); // the rest of the keys, read on a thread of its own
+    lists.last();
+    QCOMPARE(lists.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("P0400"));
+    QString out, err;
+    QCOMPARE(run({"check", address}, &out, &err), 0);
+
+    Connection open;
+    open.setDatabaseName(plain + " sslmode=disable");
+    open.connect();
+    QCOMPARE(open.encryption(), QStringLiteral("not encrypted"));
+
+    // A certificate authority that did not sign the server's certificate.
+    QTemporaryDir other;
+    QProcess openssl;
+    openssl.setWorkingDirectory(other.path());
+    openssl.start("openssl",
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                   "-keyout", "ca.key", "-out", "ca.crt", "-days", "1", "-subj", "/CN=Another CA"});
+    QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+    Connection refused;
+    refused.setDatabaseName(plain + " sslmode=verify-full sslrootcert=" + other.filePath("ca.crt"));
+    const QString message = errorOf([&] { refused.connect(); });
+    QVERIFY2(message.startsWith(QStringLiteral("Could not connect to the database server "
+                                               "127.0.0.1:%1")
+                                    .arg(server.port())) &&
+                 message.contains("certificate"),
+             qPrintable(message));
+    QVERIFY(!refused.isConnected());
 }
 
 QTEST_GUILESS_MAIN(TestServerCopy)
