@@ -557,11 +557,13 @@ void Connection::execute(const QString& sql)
     if (isServer()) {
         // While a transaction is open, a lost connection is not made again: the statements
         // after it would be written on their own, outside the transaction.
-        if (sql.startsWith(QLatin1String("BEGIN"))) m_batchOpen = true;
         if (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK")) m_batchOpen = false;
         const Result r(serverCall([&](pg_conn* c) { return PQsendQuery(c, utf8.constData()); }));
         const ExecStatusType status = PQresultStatus(r.get());
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            if (sql.startsWith(QLatin1String("BEGIN"))) m_batchOpen = true;
+            return;
+        }
         const QString text = QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
         const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
         const QString lost = lostServerText();

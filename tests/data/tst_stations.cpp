@@ -12,6 +12,7 @@
 #include "tools/ToolSequence.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -52,6 +53,7 @@ private slots:
     void queryRowsEditedInPlace();
     void serverStoppedMidEdit();
     void serverHangsMidEdit();
+    void serverRestartedWhileIdle();
     void changesShowAtTheOtherStation();
 };
 
@@ -410,6 +412,40 @@ void TestStations::serverHangsMidEdit()
                                          "'A100'")
                  .toString(),
              QStringLiteral("typed while it hangs"));
+}
+
+// A station that sits idle notices the server going away, says so once, and connects again by
+// itself once the server is back; what was saved meanwhile shows then.
+void TestStations::serverRestartedWhileIdle()
+{
+    if (!testEngineIsServer()) QSKIP("a server's own case; this run uses SQLite files");
+    TempShop shop;
+    shop.addTools(shop.addProgram("A100"), {1, 2});
+    ShopData dm(shop.toolList(), nullptr);
+    SessionState state;
+    ToolSequence rules(dm, state);
+    QStringList told;
+    dm.DAODatabase1.serverStateChanged = [&](bool lost, const QString& message) {
+        told << (lost ? QStringLiteral("lost: ") + message : QStringLiteral("back"));
+    };
+    QSignalSpy said(&dm.Table1, &Dataset::readBlocked);
+    TestServer::shared().stop();
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, 3000);
+    QVERIFY2(told[0].startsWith("lost: The connection to the database server"),
+             qPrintable(told[0]));
+    QCOMPARE(said.size(), 1);
+    // A walk tried meanwhile cannot begin; it does not keep the station from connecting again.
+    dm.Table2.last();
+    QVERIFY2(errorOf([&] { rules.moveUp(); }).contains("was lost"), "Move Up while stopped");
+    TestServer::shared().start();
+    execSql(shop.toolList(), "UPDATE Programs SET P_PART_NUMBER = 'A200'");
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 2, 8000);
+    QCOMPARE(told[1], QStringLiteral("back"));
+    QTRY_COMPARE_WITH_TIMEOUT(dm.Table1.fieldByName("P_PART_NUMBER").asString(),
+                              QStringLiteral("A200"), 2000);
+    QCOMPARE(said.size(), 1);
+    rules.moveUp();
+    QCOMPARE(sequenceOf(shop, dm.Table1.fieldByName("P_ID").asInteger()), (QVariantList{2.0, 1.0}));
 }
 
 // What one station saves shows at the other within a second, without a click: changed, new and
