@@ -143,6 +143,21 @@ void Dataset::refresh()
     if (hooks.afterScroll) hooks.afterScroll(*this);
 }
 
+bool Dataset::holdsStoredRows()
+{
+    checkOpen();
+    completeKeys();
+    // A view that reads its rows with its keys must not take them up here: a walk compares its
+    // saves with the values it showed.
+    const QHash<qint64, Row> shownRows = m_cache;
+    QVector<qint64> stored = keysNow();
+    m_cache = shownRows;
+    QVector<qint64> shown = m_keys;
+    std::sort(stored.begin(), stored.end());
+    std::sort(shown.begin(), shown.end());
+    return stored == shown;
+}
+
 // ---- cursor ----
 
 int Dataset::recordCount() const

@@ -121,6 +121,11 @@ public:
 
     // Reads the rows again from the database; the cursor goes to the first row.
     void refresh();
+    // Whether the view holds the rows stored now, the same ones whatever their order (their keys
+    // are read again to tell; the values the view holds are left as they are). A walk over a
+    // list another station added rows to or took rows from since it was read would number it
+    // wrongly; a row of it changed elsewhere refuses its save in the walk.
+    bool holdsStoredRows();
 
     // For grids: rows as shown, the unsaved new row included, read without moving the cursor.
     // While the rest of a long view is still being read, only its first rows are shown;

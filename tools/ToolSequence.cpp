@@ -113,8 +113,12 @@ void ToolSequence::walk(const QString& command, const std::function<void()>& ste
     const int place = t.bookmark();
     try {
         WriteBatch batch(m_dm.DAODatabase1, WriteBatch::OnError::WriteNothing);
-        if (const std::optional<qint64> list = m_dm.Table2.linkValue(); list && *list != 0)
+        if (const std::optional<qint64> list = m_dm.Table2.linkValue(); list && *list != 0) {
             batch.claim(QStringLiteral("Programs"), *list);
+            // Rows another station added or took away meanwhile would be left out of the walk
+            // (and a number given twice): the list must be the one shown.
+            if (!t.holdsStoredRows()) throw RowChangedError(QStringLiteral("the list changed"));
+        }
         steps();
         batch.commit();
     } catch (const DataError& e) {

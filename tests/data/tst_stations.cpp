@@ -230,20 +230,26 @@ void TestStations::refusedRowIsNeverWrittenImplicitly()
 void TestStations::refusedWalkWritesNothing_data()
 {
     QTest::addColumn<QString>("walk");
-    QTest::addColumn<bool>("ownRowChanged"); // else a row the walk saves first
-    QTest::newRow("Move Up, its own tool changed") << "Move Up" << true;
-    QTest::newRow("Move Up, the neighbour changed") << "Move Up" << false;
-    QTest::newRow("Move Down, its own tool changed") << "Move Down" << true;
-    QTest::newRow("Renumber Tools") << "Renumber Tools" << false;
+    QTest::addColumn<QString>("change"); // made at station two meanwhile
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("Move Up, another tool's memo changed") << "Move Up" << "memo" << false;
+    QTest::newRow("Move Up, its own memo changed") << "Move Up" << "own memo" << true;
+    QTest::newRow("Move Up, a tool added") << "Move Up" << "added" << true;
+    QTest::newRow("Move Down, tools moved") << "Move Down" << "moved" << true;
+    QTest::newRow("Renumber Tools, a tool added") << "Renumber Tools" << "added" << true;
+    QTest::newRow("Renumber Tools, a tool deleted") << "Renumber Tools" << "deleted" << true;
 }
 
-// A walk of station one meets a tool that station two saved meanwhile. The walk writes nothing
-// at all (a Move Up half written leaves two tools with one number and another number missing),
+// A walk of station one over a list that station two changed meanwhile. A change of a tool the
+// walk does not save stays, and the walk goes on. When a tool it saves was changed, or tools
+// came or went (the walk would number the list wrongly, two tools with one number), the walk
+// writes nothing at all (a Move Up half written leaves a number twice and another missing),
 // leaves no row in editing, reads the list again and names the list in its message.
 void TestStations::refusedWalkWritesNothing()
 {
     QFETCH(QString, walk);
-    QFETCH(bool, ownRowChanged);
+    QFETCH(QString, change);
+    QFETCH(bool, refused);
     TempShop shop;
     const qint64 list = shop.addProgram("A100");
     shop.addTools(list, {1, 2, 3});
@@ -253,40 +259,65 @@ void TestStations::refusedWalkWritesNothing()
     ToolSequence rulesOne(one, stateOne);
     rulesOne.installHooks();
     DatasetModel grid(&one.DataSource2);
-
-    // Move Up on the second tool saves its upper neighbour first, then the tool itself; Move
-    // Down on it saves the lower neighbour first. Renumber Tools saves from the top.
-    // (A row that already holds what the walk would write needs no save: that is no conflict.)
     one.Table2.setRecNo(1);
-    const bool tools = walk == "Renumber Tools";
-    const int changed = ownRowChanged ? 1 : tools ? 2 : 0;
-    two.Table2.setRecNo(changed);
-    two.Table2.edit();
-    two.Table2.fieldByName("T_MEMO").setAsString("noted at two");
-    if (tools) two.Table2.fieldByName("T_NUMBER").setAsString("9");
-    two.Table2.post();
+    const auto numbers = [&] {
+        QStringList out;
+        for (const QVariant& v : queryColumn(shop.toolList(),
+                                             "SELECT T_NUMBER || ':' || S_NUMBER FROM Tool8 "
+                                             "ORDER BY S_COUNTER"))
+            out << v.toString();
+        return out.join(' ');
+    };
+
+    if (change.endsWith("memo")) {
+        two.Table2.setRecNo(change == "memo" ? 2 : 1);
+        two.Table2.edit();
+        two.Table2.fieldByName("T_MEMO").setAsString("noted at two");
+        two.Table2.post();
+    } else if (change == "added") {
+        two.Table2.append();
+        two.Table2.fieldByName("S_ID").setAsInteger(list);
+        two.Table2.fieldByName("T_NUMBER").setAsString("4");
+        two.Table2.fieldByName("S_NUMBER").setAsFloat(4);
+        two.Table2.post();
+    } else if (change == "deleted") {
+        two.Table2.last();
+        two.Table2.remove();
+    } else {
+        execSql(shop.toolList(), "UPDATE Tool8 SET S_NUMBER = 4 - S_NUMBER");
+    }
+    const QString before = numbers();
 
     const QString message = errorOf([&] {
         if (walk == "Move Up") rulesOne.moveUp();
         if (walk == "Move Down") rulesOne.moveDown();
         if (walk == "Renumber Tools") rulesOne.renumberTools();
     });
+    if (!refused) {
+        QCOMPARE(message, QString());
+        QCOMPARE(sequenceOf(shop, list), (QVariantList{2.0, 1.0, 3.0}));
+        QCOMPARE(queryValue(shop.toolList(), "SELECT T_MEMO FROM Tool8 WHERE S_COUNTER = 3")
+                     .toString(),
+                 QStringLiteral("noted at two"));
+        return;
+    }
     QVERIFY2(message.startsWith("The tool list \"A100\" was changed by another") &&
                  message.contains(QStringLiteral("so %1 was not saved").arg(walk)) &&
                  !message.contains("typed"),
              qPrintable(message));
-    QCOMPARE(sequenceOf(shop, list), (QVariantList{1.0, 2.0, 3.0}));
-    QCOMPARE(queryColumn(shop.toolList(), "SELECT T_NUMBER FROM Tool8 ORDER BY S_COUNTER"),
-             (QVariantList{"1", "2", tools ? "9" : "3"}));
+    QCOMPARE(numbers(), before);
     QCOMPARE(one.Table2.state(), Dataset::State::Browse);
+    QCOMPARE(one.Table2.recordCount(), two.Table2.recordCount());
     QCOMPARE(one.Table2.recNo(), 1);
-    one.Table2.setRecNo(changed);
-    QCOMPARE(one.Table2.fieldByName("T_MEMO").asString(), QStringLiteral("noted at two"));
-    one.Table2.setRecNo(1);
     checkIndicator(one.Table2, grid, QStringLiteral("\u25B6"));
     // Read again, the walk goes through.
-    rulesOne.moveUp();
-    QCOMPARE(sequenceOf(shop, list), (QVariantList{2.0, 1.0, 3.0}));
+    const QString again = errorOf([&] {
+        if (walk == "Move Up") rulesOne.moveUp();
+        if (walk == "Move Down") rulesOne.moveDown();
+        if (walk == "Renumber Tools") rulesOne.renumberTools();
+    });
+    QCOMPARE(again, QString());
+    if (walk != "Renumber Tools") QVERIFY(numbers() != before); // the numbers were 1 ... n
 }
 
 void TestStations::queryButtonsOnlyRead_data()
