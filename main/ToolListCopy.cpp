@@ -26,28 +26,35 @@ void copyToolList(ShopData& dm, const QString& newPartNumber)
     if (partNumber.isEmpty()) partNumber = programs.fieldByName("P_PART_NUMBER").asString();
     if (partNumber.isEmpty()) return;
 
-    const int toolCount = tools.recordCount();
-
-    // The source list: its header fields and, in tool order, its tool rows.
-    const QString sourceId = programs.fieldByName("P_ID").asString();
-    QStringList header;
-    for (int f = FirstProgramField; f <= LastProgramField; ++f)
-        header << programs.field(f).asString();
-    QList<QStringList> toolRows;
-    tools.first();
-    for (int i = 0; i < toolCount; ++i) {
-        QStringList row;
-        for (int f = FirstToolField; f <= LastToolField; ++f)
-            row << tools.field(f).asString();
-        toolRows << row;
-        tools.next();
-    }
-
+    bool copiedTools = false;
     // The copy is written as one: another station sees the whole list or none of it, and a
     // failure leaves no half list behind (the views, which took the rows for saved, are read
     // again).
     try {
         WriteBatch batch(dm.DAODatabase1, WriteBatch::OnError::WriteNothing);
+
+        // The source list: its header fields and, in tool order, its tool rows, as stored. The
+        // list is claimed first, so that no other station's walk over it is half way, and its
+        // tools are read again: a view kept up to date row by row may show another station's
+        // Move Up half seen.
+        const qint64 sourceKey = programs.fieldByName("P_ID").asInteger();
+        const QString sourceId = QString::number(sourceKey);
+        batch.claim(QStringLiteral("Programs"), sourceKey);
+        tools.refresh();
+        QStringList header;
+        for (int f = FirstProgramField; f <= LastProgramField; ++f)
+            header << programs.field(f).asString();
+        QList<QStringList> toolRows;
+        const int toolCount = tools.recordCount();
+        tools.first();
+        for (int i = 0; i < toolCount; ++i) {
+            QStringList row;
+            for (int f = FirstToolField; f <= LastToolField; ++f)
+                row << tools.field(f).asString();
+            toolRows << row;
+            tools.next();
+        }
+
         // The new header row.
         programs.insert();
         for (int f = FirstProgramField; f <= LastProgramField; ++f)
@@ -66,6 +73,7 @@ void copyToolList(ShopData& dm, const QString& newPartNumber)
             tools.post();
         }
         batch.commit();
+        copiedTools = !toolRows.isEmpty();
     } catch (...) {
         try {
             programs.cancel();
@@ -80,7 +88,7 @@ void copyToolList(ShopData& dm, const QString& newPartNumber)
     // The list is read again so that the copy stands in its part-number place, then the first
     // list at or after the new part number becomes current.
     programs.refresh();
-    if (!toolRows.isEmpty()) tools.refresh();
+    if (copiedTools) tools.refresh();
     programs.findNearest({partNumber});
 }
 

@@ -9,6 +9,7 @@
 #include "data/QueryView.h"
 #include "data/SessionState.h"
 #include "data/ShopData.h"
+#include "main/ToolListCopy.h"
 #include "tools/ToolSequence.h"
 
 #include <QElapsedTimer>
@@ -44,6 +45,7 @@ private slots:
     void saveOfARowChangedElsewhere_data();
     void saveOfARowChangedElsewhere();
     void renumberingFromTwoStations();
+    void copyTakesTheListAsStored();
     void refusedRowIsNeverWrittenImplicitly_data();
     void refusedRowIsNeverWrittenImplicitly();
     void refusedWalkWritesNothing_data();
@@ -145,6 +147,44 @@ void TestStations::renumberingFromTwoStations()
     // Read again, station two renumbers without trouble.
     rulesTwo.renumberSequence();
     QCOMPARE(sequenceOf(shop, list), (QVariantList{1.0, 2.0, 4.0, 3.0}));
+}
+
+// Station one copies a list whose tools station two has just reordered, before station one's
+// view heard of it: the copy holds the list as stored, never a mix of old and new numbers.
+void TestStations::copyTakesTheListAsStored()
+{
+    TempShop shop;
+    const qint64 list = shop.addProgram("A100");
+    shop.addTools(list, {1, 2, 3});
+    ShopData one(shop.toolList(), nullptr);
+    ShopData two(shop.toolList(), nullptr);
+    SessionState stateOne, stateTwo;
+    ToolSequence rulesOne(one, stateOne), rulesTwo(two, stateTwo);
+    rulesOne.installHooks();
+    rulesTwo.installHooks();
+    QCOMPARE(one.Table2.recordCount(), 3); // station one has read the list
+    two.Table2.last();
+    rulesTwo.moveUp();
+
+    copyToolList(one, QStringLiteral("B200"));
+    const qint64 copy =
+        queryValue(shop.toolList(), "SELECT P_ID FROM Programs WHERE P_PART_NUMBER = 'B200'")
+            .toLongLong();
+    QVERIFY(copy != 0 && copy != list);
+    const auto toolsInOrder = [&](qint64 key) {
+        QStringList out;
+        for (const QVariant& v :
+             queryColumn(shop.toolList(),
+                         "SELECT T_DESCRIPT || ' ' || CAST(S_NUMBER AS INTEGER) FROM Tool8 "
+                         "WHERE S_ID = ? "
+                         "ORDER BY S_NUMBER",
+                         {key}))
+            out << v.toString();
+        return out.join(", ");
+    };
+    QCOMPARE(toolsInOrder(list), QStringLiteral("tool 1 1, tool 3 2, tool 2 3"));
+    QCOMPARE(toolsInOrder(copy), toolsInOrder(list));
+    QCOMPARE(one.Table1.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("B200"));
 }
 
 // The row indicator marks the current row, and that row only, with its state.
