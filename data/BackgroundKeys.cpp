@@ -9,12 +9,16 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace corvane {
 
 BackgroundKeys::BackgroundKeys(const QString& file, const QString& sql, std::function<void()> done,
                                bool server)
-    : m_done(std::move(done)), m_server(server), m_thread([this, file, sql] { run(file, sql); })
+    : m_done(std::move(done)), m_server(server),
+      m_wake(server ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1),
+      m_thread([this, file, sql] { run(file, sql); })
 {
 }
 
@@ -22,25 +26,31 @@ BackgroundKeys::~BackgroundKeys()
 {
     m_stop = true;
     {
-        // A server's reading notices the stop within a moment by itself; a file's is interrupted.
+        // A server's reading is woken from its wait for the server; a file's is interrupted.
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_db) sqlite3_interrupt(m_db);
     }
+    if (m_wake >= 0) {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
+    }
     m_thread.join();
+    if (m_wake >= 0) ::close(m_wake);
 }
 
 namespace {
 
-// Waits a short while for the socket; false when nothing came.
-bool socketReady(int fd, bool forWrite, int ms)
+// Waits a short while for the socket, or until `wake` is signalled; false when the socket is
+// not ready.
+bool socketReady(int fd, bool forWrite, int ms, int wake)
 {
     if (fd < 0) return false;
-    pollfd p{fd, short(forWrite ? POLLOUT : POLLIN), 0};
+    pollfd p[2]{{fd, short(forWrite ? POLLOUT : POLLIN), 0}, {wake, POLLIN, 0}};
     int r;
     do {
-        r = ::poll(&p, 1, ms);
+        r = ::poll(p, wake >= 0 ? 2 : 1, ms);
     } while (r < 0 && errno == EINTR);
-    return r > 0;
+    return r > 0 && p[0].revents != 0;
 }
 
 const QString kNoAnswer = QStringLiteral("the database server does not answer");
@@ -60,7 +70,7 @@ QString BackgroundKeys::runOnServer(const QString& keywords, const QString& sql,
     while (PQstatus(conn) != CONNECTION_BAD && polling != PGRES_POLLING_OK &&
            polling != PGRES_POLLING_FAILED) {
         if (m_stop || connecting.hasExpired()) break;
-        if (socketReady(PQsocket(conn), polling == PGRES_POLLING_WRITING, 50))
+        if (socketReady(PQsocket(conn), polling == PGRES_POLLING_WRITING, 50, m_wake))
             polling = PQconnectPoll(conn);
     }
     if (PQstatus(conn) != CONNECTION_OK || polling != PGRES_POLLING_OK) {
@@ -76,7 +86,7 @@ QString BackgroundKeys::runOnServer(const QString& keywords, const QString& sql,
         PGresult* r = nullptr;
         for (;;) {
             while (PQisBusy(conn) && !m_stop && !answering.hasExpired())
-                if (socketReady(PQsocket(conn), false, 50) && !PQconsumeInput(conn)) break;
+                if (socketReady(PQsocket(conn), false, 50, m_wake) && !PQconsumeInput(conn)) break;
             if (PQisBusy(conn)) break;
             PGresult* next = PQgetResult(conn);
             if (!next) break;

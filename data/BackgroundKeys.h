@@ -48,6 +48,7 @@ private:
     sqlite3* m_db = nullptr; // while reading, for stopping it
     bool m_server = false;
     std::atomic<bool> m_stop{false};
+    int m_wake = -1; // an eventfd the stop is signalled on: a server's reading waits on it too
     std::thread m_thread; // last: it starts when everything above is ready
 };
 
