@@ -551,7 +551,7 @@ pg_result* Connection::serverCall(const std::function<int(pg_conn*)>& send)
     return last;
 }
 
-void Connection::execute(const QString& sql)
+void Connection::execute(const QString& sql, QVector<qint64>* firstColumn)
 {
     const QByteArray utf8 = sql.toUtf8();
     if (isServer()) {
@@ -562,6 +562,13 @@ void Connection::execute(const QString& sql)
         const ExecStatusType status = PQresultStatus(r.get());
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
             if (sql.startsWith(QLatin1String("BEGIN"))) m_batchOpen = true;
+            if (firstColumn) {
+                const int rows = PQntuples(r.get());
+                firstColumn->clear();
+                firstColumn->reserve(rows);
+                for (int i = 0; i < rows; ++i)
+                    firstColumn->append(std::strtoll(PQgetvalue(r.get(), i, 0), nullptr, 10));
+            }
             return;
         }
         const QString text = QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
@@ -575,7 +582,15 @@ void Connection::execute(const QString& sql)
     sqlite3* db = handle();
     if (!db) throw DataError(QStringLiteral("%1: The database is not open").arg(m_componentName));
     char* error = nullptr;
-    const int rc = sqlite3_exec(db, utf8.constData(), nullptr, nullptr, &error);
+    // Rows of every statement reach the callback (of BEGIN and a SELECT, the SELECT's).
+    const auto collect = [](void* out, int, char** values, char**) -> int {
+        static_cast<QVector<qint64>*>(out)->append(values[0] ? std::strtoll(values[0], nullptr, 10)
+                                                             : 0);
+        return 0;
+    };
+    if (firstColumn) firstColumn->clear();
+    const int rc = sqlite3_exec(db, utf8.constData(), firstColumn ? +collect : nullptr,
+                                firstColumn, &error);
     const QString text = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_free(error);
     if (rc == SQLITE_OK) return;

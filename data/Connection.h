@@ -108,8 +108,10 @@ public:
     // result, which the caller clears; throws DataError when the server is lost or silent.
     pg_result* serverCall(const std::function<int(pg_conn*)>& send);
     // Runs a statement that returns no rows (BEGIN, COMMIT ...) on either engine; throws
-    // LockedError when another program's lock was waited out, DataError otherwise.
-    void execute(const QString& sql);
+    // LockedError when another program's lock was waited out, DataError otherwise. `sql` may
+    // hold several statements, sent to a server in one round trip; `firstColumn`, when given,
+    // gets the first column of the rows they return as numbers (on a server, the last one's).
+    void execute(const QString& sql, QVector<qint64>* firstColumn = nullptr);
 
     // Whether the connection to the server is encrypted (TLS), and how, for the Settings window:
     // "encrypted (TLSv1.3, TLS_AES_256_GCM_SHA384)" or "not encrypted"; empty for a file.

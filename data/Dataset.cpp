@@ -79,7 +79,7 @@ void Dataset::open()
     m_eof = m_keys.isEmpty();
     emit stateChanged();
     emit reset();
-    emit currentChanged(m_pos);
+    tellCurrent(m_pos);
     notifyDetails();
     if (hooks.afterScroll) hooks.afterScroll(*this);
 }
@@ -102,7 +102,7 @@ void Dataset::close()
     m_bof = m_eof = true;
     emit stateChanged();
     emit reset();
-    emit currentChanged(m_pos);
+    tellCurrent(m_pos);
     notifyDetails();
 }
 
@@ -128,7 +128,7 @@ void Dataset::reloadKeys()
     m_bof = true;
     m_eof = m_keys.isEmpty();
     emit reset();
-    emit currentChanged(m_pos);
+    tellCurrent(m_pos);
 }
 
 void Dataset::refresh()
@@ -143,15 +143,61 @@ void Dataset::refresh()
     if (hooks.afterScroll) hooks.afterScroll(*this);
 }
 
+void Dataset::reorder()
+{
+    checkOpen();
+    checkBrowseMode();
+    completeKeys();
+    QVector<qint64> keys = m_keys;
+    if (!orderHeldRows(keys)) {
+        refresh();
+        return;
+    }
+    for (DetailView* d : std::as_const(m_details))
+        d->checkBrowseMode();
+    if (hooks.beforeScroll) hooks.beforeScroll(*this);
+    m_keys.swap(keys);
+    m_positions.clear();
+    m_pos = m_keys.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_keys.isEmpty();
+    emit reset();
+    tellCurrent(m_pos);
+    notifyDetails();
+    if (hooks.afterScroll) hooks.afterScroll(*this);
+}
+
+void Dataset::tellCurrent(int row)
+{
+    if (m_quietCursor > 0) {
+        m_movedQuietly = true;
+        return;
+    }
+    emit currentChanged(row);
+}
+
+Dataset::QuietCursor::~QuietCursor()
+{
+    if (--m_ds.m_quietCursor > 0 || !m_ds.m_movedQuietly) return;
+    m_ds.m_movedQuietly = false;
+    emit m_ds.currentChanged(m_ds.m_pos);
+}
+
 bool Dataset::holdsStoredRows()
 {
     checkOpen();
-    completeKeys();
     // A view that reads its rows with its keys must not take them up here: a walk compares its
     // saves with the values it showed.
     const QHash<qint64, Row> shownRows = m_cache;
     QVector<qint64> stored = keysNow();
     m_cache = shownRows;
+    return holdsRows(std::move(stored));
+}
+
+bool Dataset::holdsRows(QVector<qint64> stored)
+{
+    checkOpen();
+    completeKeys();
     QVector<qint64> shown = m_keys;
     std::sort(stored.begin(), stored.end());
     std::sort(shown.begin(), shown.end());
@@ -253,7 +299,7 @@ void Dataset::scrollTo(int position, bool fireHooks)
     const int from = m_pos;
     const bool moved = position != m_pos;
     m_pos = position;
-    if (moved) emit currentChanged(m_pos);
+    if (moved) tellCurrent(m_pos);
     try {
         notifyDetails();
     } catch (const DataError&) {
@@ -262,7 +308,7 @@ void Dataset::scrollTo(int position, bool fireHooks)
         if (moved) {
             m_pos = from;
             m_bof = m_eof = false;
-            emit currentChanged(m_pos);
+            tellCurrent(m_pos);
             notifyDetails();
         }
         throw;
@@ -518,7 +564,7 @@ qint64 Dataset::writeInsert(const Row&, const QVector<bool>&)
     fail(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-bool Dataset::writeUpdate(qint64, const Row&, const QVector<bool>&, const Row&)
+bool Dataset::writeUpdate(qint64, const Row&, const QVector<bool>&, const Row&, Row&)
 {
     fail(QStringLiteral("Cannot modify a read-only dataset"));
 }
@@ -538,7 +584,7 @@ void Dataset::startNewRow(int position)
     m_bof = m_eof = false;
     setState(State::Insert);
     emit rowInserted(position);
-    emit currentChanged(position);
+    tellCurrent(position);
     notifyDetails();
 }
 
@@ -619,8 +665,9 @@ void Dataset::post()
     } else {
         const qint64 key = m_keys.at(m_pos);
         bool written = true;
+        Row stored;
         try {
-            written = !m_modified || writeUpdate(key, m_buffer, m_changed, m_original);
+            written = !m_modified || writeUpdate(key, m_buffer, m_changed, m_original, stored);
         } catch (const RowGoneError&) {
             throw RowGoneError(QStringLiteral("%1 could not be saved: %2 deleted it after it was "
                                               "read here. Cancel your edit (Esc); the row is gone.")
@@ -631,7 +678,10 @@ void Dataset::post()
             failSaving(e, "saved");
         }
         if (!written) refuseChangedRow(key);
-        m_cache.remove(key);
+        if (stored.isEmpty())
+            m_cache.remove(key);
+        else
+            m_cache.insert(key, stored);
         leaveEditing();
         emit rowChanged(m_pos);
         notifyDetails();
@@ -660,7 +710,7 @@ void Dataset::cancel()
         m_pos = m_keys.isEmpty() ? -1 : std::min(row, int(m_keys.size()) - 1);
         leaveEditing();
         emit rowRemoved(row);
-        emit currentChanged(m_pos);
+        tellCurrent(m_pos);
         notifyDetails();
     } else {
         leaveEditing();
@@ -791,7 +841,7 @@ void Dataset::remove()
     m_pos = m_keys.isEmpty() ? -1 : std::min(row, int(m_keys.size()) - 1);
     m_bof = m_eof = m_keys.isEmpty();
     emit rowRemoved(row);
-    emit currentChanged(m_pos);
+    tellCurrent(m_pos);
     notifyDetails();
     if (hooks.afterDelete) hooks.afterDelete(*this);
     if (hooks.afterScroll) hooks.afterScroll(*this);
@@ -934,7 +984,7 @@ void Dataset::takeKeys(QVector<qint64> keys)
     m_bof = pos <= 0;
     m_eof = m_keys.isEmpty();
     emit reset();
-    emit currentChanged(m_pos);
+    tellCurrent(m_pos);
 }
 
 void Dataset::notifyDetails()

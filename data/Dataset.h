@@ -121,11 +121,17 @@ public:
 
     // Reads the rows again from the database; the cursor goes to the first row.
     void refresh();
+    // As refresh(), but a view that can tell its order from the values it holds (every row held
+    // as stored, as after a walk that saved the rows it moved) puts them in order without
+    // reading them again.
+    void reorder();
     // Whether the view holds the rows stored now, the same ones whatever their order (their keys
-    // are read again to tell; the values the view holds are left as they are). A walk over a
-    // list another station added rows to or took rows from since it was read would number it
-    // wrongly; a row of it changed elsewhere refuses its save in the walk.
+    // are read again to tell; the values the view holds are left as they are), or the rows whose
+    // keys are `stored`. A walk over a list another station added rows to or took rows from
+    // since it was read would number it wrongly; a row of it changed elsewhere refuses its save
+    // in the walk.
     bool holdsStoredRows();
+    bool holdsRows(QVector<qint64> stored);
 
     // For grids: rows as shown, the unsaved new row included, read without moving the cursor.
     // While the rest of a long view is still being read, only its first rows are shown;
@@ -138,6 +144,21 @@ public:
     // Reads the display rows first..last, where not read yet, in one go: a grid calls it for the
     // rows it is about to paint.
     void prefetch(int firstRow, int lastRow) const;
+
+    // While a QuietCursor lives, the cursor moves without telling the views (currentChanged) each
+    // time: a walk over the rows moves it many times, and a grid following every move would
+    // select and scroll for nothing. The views are told once, where the cursor ends.
+    class QuietCursor
+    {
+    public:
+        explicit QuietCursor(Dataset& ds) : m_ds(ds) { ++m_ds.m_quietCursor; }
+        ~QuietCursor();
+        QuietCursor(const QuietCursor&) = delete;
+        QuietCursor& operator=(const QuietCursor&) = delete;
+
+    private:
+        Dataset& m_ds;
+    };
 
 signals:
     void reset();              // the rows were read anew (opened, closed, re-read)
@@ -166,9 +187,10 @@ protected:
     virtual qint64 writeInsert(const Row& values, const QVector<bool>& set);
     // Saves the changed fields of a row, provided it still holds `original`, the values it had
     // when this view read it. Returns false, writing nothing, when another program changed the
-    // row since; fails when the row is gone.
+    // row since; fails when the row is gone. `stored` gets the row as now stored where the
+    // database tells it with the write (else it is left empty, and the row is read again).
     virtual bool writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
-                             const Row& original);
+                             const Row& original, Row& stored);
     virtual void writeDelete(qint64 key);
     virtual bool canModify() const { return false; }
     // The row of `key` is to be read from the database again (after another program changed it);
@@ -180,6 +202,13 @@ protected:
     virtual bool concerns(const SavedChange& change) const;
     virtual bool orderDependsOn(const QStringList& fields) const;
     virtual QVector<qint64> keysNow() { return loadKeys(); }
+    // Puts `keys` in the view's order by the values held for them; false, `keys` untouched,
+    // when the order cannot be told so (a row not held, an order by text).
+    virtual bool orderHeldRows(QVector<qint64>& keys) const
+    {
+        Q_UNUSED(keys);
+        return false;
+    }
     // Whether the view's keys are its rows' keys in their table (a query's are its positions).
     virtual bool keysAreRowKeys() const { return true; }
     // The table the view's rows are stored in, for messages; empty when there is none.
@@ -272,6 +301,9 @@ private:
     };
     mutable KeyPositions m_positions;
     QList<DetailView*> m_details;
+    int m_quietCursor = 0;       // QuietCursor objects alive
+    bool m_movedQuietly = false; // the cursor moved meanwhile
+    void tellCurrent(int row);   // currentChanged, unless the cursor is quiet
 };
 
 } // namespace corvane

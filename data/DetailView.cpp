@@ -135,4 +135,38 @@ void DetailView::masterChanged()
     if (hooks.afterScroll) hooks.afterScroll(*this);
 }
 
+bool DetailView::orderHeldRows(QVector<qint64>& keys) const
+{
+    // The order fields after the link (equal in every row), then the key, as the server or
+    // the file sorts them: numbers only, an empty one last on a server and first in a file.
+    QVector<int> columns;
+    for (int i = 1; i < m_indexFields.size(); ++i) {
+        const int c = fieldIndex(m_indexFields[i]);
+        if (c < 0) return false;
+        const schema::Kind kind = fieldInfo(c).kind;
+        if (kind != schema::Kind::Whole && kind != schema::Kind::Decimal &&
+            kind != schema::Kind::Counter)
+            return false;
+        columns.append(c);
+    }
+    const QHash<qint64, Row>& rows = m_cache;
+    for (const qint64 key : std::as_const(keys))
+        if (!rows.contains(key)) return false;
+    const bool emptyLast = connection()->isServer();
+    std::stable_sort(keys.begin(), keys.end(), [&](qint64 a, qint64 b) {
+        const Row& ra = rows[a];
+        const Row& rb = rows[b];
+        for (const int c : std::as_const(columns)) {
+            const QVariant& va = ra.at(c);
+            const QVariant& vb = rb.at(c);
+            if (va.isNull() != vb.isNull()) return va.isNull() != emptyLast;
+            if (va.isNull()) continue;
+            const double da = va.toDouble(), db = vb.toDouble();
+            if (da != db) return da < db;
+        }
+        return a < b;
+    });
+    return true;
+}
+
 } // namespace corvane

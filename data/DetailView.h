@@ -33,6 +33,7 @@ protected:
     bool concerns(const SavedChange& change) const override;
     bool orderDependsOn(const QStringList& fields) const override;
     QVector<qint64> keysNow() override { return loadKeys(); }
+    bool orderHeldRows(QVector<qint64>& keys) const override;
 
 private:
     friend class Dataset;

@@ -361,7 +361,7 @@ qint64 QueryView::writeInsert(const Row& values, const QVector<bool>& set)
 }
 
 bool QueryView::writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
-                            const Row& original)
+                            const Row& original, Row&)
 {
     const qint64 baseKey = convert::toWhole(m_rows[key][m_keyField], Kind::Counter, QString());
     // Only the columns the statement reads can be compared with what the view read.

@@ -30,7 +30,7 @@ protected:
     void fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into) override;
     qint64 writeInsert(const Row& values, const QVector<bool>& set) override;
     bool writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
-                     const Row& original) override;
+                     const Row& original, Row& stored) override;
     void rowChangedElsewhere(qint64 key) override;
     QString storedTable() const override { return m_editable ? m_base.table() : QString(); }
     void writeDelete(qint64 key) override;

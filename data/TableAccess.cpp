@@ -27,21 +27,33 @@ TableAccess::TableAccess(Connection* connection, const QString& table) : m_conne
             if (m_fields[i].name.compare(def->listField, Qt::CaseInsensitive) == 0) m_listField = i;
 }
 
-QString TableAccess::notifying(const QString& write, char kind, const QVariant& oldList,
-                               const QStringList& fields, QVariantList& binds) const
+QString TableAccess::notifying(const QString& write, char kind, bool withRow) const
 {
-    const QString returning =
+    QString returning =
         m_listField < 0 ? QStringLiteral(" RETURNING %1 AS k, NULL::bigint AS l").arg(m_keyColumn)
                         : QStringLiteral(" RETURNING %1 AS k, %2 AS l")
                               .arg(m_keyColumn, m_connection->quote(m_fields[m_listField].name));
-    // "<table> <kind> <key> <lists> <fields>"; the table and fields go as parameters.
-    binds.append(m_table);
-    binds.append(oldList.isNull() ? QVariant() : QVariant(oldList.toString()));
-    binds.append(fields.isEmpty() ? QStringLiteral("-") : fields.join(QLatin1Char(',')));
-    return QStringLiteral("WITH w AS (%1%2) SELECT w.k, pg_notify('%3', ?::text || ' %4 ' || "
+    // The row as written comes back in the answer: no second round trip to read it again.
+    QString row;
+    if (withRow) {
+        returning += QLatin1String(", ") + m_selectList;
+        for (const FieldInfo& f : m_fields)
+            row += QLatin1String("w.") + m_connection->quote(f.name) + QLatin1String(", ");
+    }
+    // "<table> <kind> <key> <lists> <fields>"; the table, old list and fields go as parameters.
+    return QStringLiteral("WITH w AS (%1%2) SELECT w.k, %5pg_notify('%3', ?::text || ' %4 ' || "
                           "w.k || ' ' || coalesce(nullif(concat_ws(',', ?::text, w.l::text), ''), "
                           "'-') || ' ' || ?::text) FROM w")
-        .arg(write, returning, QLatin1String(Connection::ChangeChannel), QChar::fromLatin1(kind));
+        .arg(write, returning, QLatin1String(Connection::ChangeChannel), QChar::fromLatin1(kind),
+             row);
+}
+
+void TableAccess::addNoticeBinds(QVariantList& binds, const QVariant& oldList,
+                                 const QString& fields) const
+{
+    binds.append(m_table);
+    binds.append(oldList.isNull() ? QVariant() : QVariant(oldList.toString()));
+    binds.append(fields.isEmpty() ? QStringLiteral("-") : fields);
 }
 
 namespace {
@@ -154,7 +166,7 @@ QVariant TableAccess::bindable(int field, const QVariant& v) const
 }
 
 QVariant TableAccess::writeOnServer(const QString& sql, const QVariantList& binds,
-                                    qint64* changed) const
+                                    qint64* changed, Dataset::Row* row) const
 {
     std::shared_ptr<RawStatement>& stmt = m_writes[sql];
     if (!stmt) stmt = std::make_shared<RawStatement>(*m_connection, sql);
@@ -163,6 +175,7 @@ QVariant TableAccess::writeOnServer(const QString& sql, const QVariantList& bind
     QVariant first;
     if (stmt->step()) {
         first = stmt->value(0);
+        if (row) *row = rowFrom(*stmt);
         stmt->reset();
     }
     if (changed) *changed = stmt->changedRows();
@@ -188,8 +201,8 @@ qint64 TableAccess::insert(const Dataset::Row& values, const QVector<bool>& set)
                        marks.join(QLatin1String(", ")));
     if (m_connection->isServer()) {
         // A server names the new row's counter in its answer.
-        const QString notified = notifying(sql, 'i', QVariant(), {}, binds);
-        return writeOnServer(notified, binds, nullptr).toLongLong();
+        addNoticeBinds(binds, QVariant(), QString());
+        return writeOnServer(notifying(sql, 'i'), binds, nullptr).toLongLong();
     }
     QSqlQuery q(m_connection->database());
     q.prepare(sql);
@@ -200,42 +213,60 @@ qint64 TableAccess::insert(const Dataset::Row& values, const QVector<bool>& set)
 }
 
 bool TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<bool>& changed,
-                         const Dataset::Row& original, const QVector<bool>& compared) const
+                         const Dataset::Row& original, const QVector<bool>& compared,
+                         Dataset::Row* stored) const
 {
-    QStringList sets;
-    QVariantList binds;
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (!changed.value(i) || m_fields[i].kind == Kind::Counter) continue;
-        sets.append(m_connection->quote(m_fields[i].name) + QLatin1String(" = ?"));
-        binds.append(bindable(i, values.value(i)));
+    const bool server = m_connection->isServer();
+    // The statement depends only on which fields are written and compared (and whether the row
+    // comes back): it is made once for each such shape.
+    const int n = int(m_fields.size());
+    QByteArray shape(2 * n + 1, '-');
+    bool writes = false;
+    for (int i = 0; i < n; ++i) {
+        if (m_fields[i].kind == Kind::Counter) continue;
+        if (changed.value(i)) {
+            shape[2 * i] = 'w';
+            writes = true;
+        }
+        if (compared.value(i)) shape[2 * i + 1] = 'c';
     }
-    if (sets.isEmpty()) return true;
-    // The row is written only while it still holds what was read: another program's change in
-    // between leaves it untouched. Values are compared as stored, an empty field with IS.
-    QString where = m_keyColumn + QLatin1String(" = ?");
-    binds.append(key);
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (!compared.value(i) || m_fields[i].kind == Kind::Counter) continue;
-        where += QLatin1String(" AND ") + m_connection->quote(m_fields[i].name) +
-                 (m_connection->isServer() ? QLatin1String(" IS NOT DISTINCT FROM ?")
-                                           : QLatin1String(" IS ?"));
-        binds.append(original.value(i));
-    }
-    const QString sql =
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-            .arg(m_connection->quote(m_table), sets.join(QLatin1String(", ")), where);
-    qint64 changedRows = 0;
-    if (m_connection->isServer()) {
-        QStringList names;
-        for (int i = 0; i < m_fields.size(); ++i)
-            if (changed.value(i) && m_fields[i].kind != Kind::Counter)
+    if (!writes) return true;
+    if (server && stored) shape[2 * n] = 'r';
+    UpdateStatement& statement = m_updates[shape];
+    if (statement.sql.isEmpty()) {
+        QStringList sets, names;
+        // The row is written only while it still holds what was read: another program's change
+        // in between leaves it untouched. Values are compared as stored, an empty field with IS.
+        QString where = m_keyColumn + QLatin1String(" = ?");
+        for (int i = 0; i < n; ++i) {
+            if (shape[2 * i] == 'w') {
+                sets.append(m_connection->quote(m_fields[i].name) + QLatin1String(" = ?"));
                 names.append(m_fields[i].name);
-        const QString notified = notifying(
-            sql, 'u', m_listField >= 0 ? original.value(m_listField) : QVariant(), names, binds);
-        writeOnServer(notified, binds, &changedRows);
+            }
+            if (shape[2 * i + 1] == 'c')
+                where += QLatin1String(" AND ") + m_connection->quote(m_fields[i].name) +
+                         (server ? QLatin1String(" IS NOT DISTINCT FROM ?") : QLatin1String(" IS ?"));
+        }
+        const QString sql =
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                .arg(m_connection->quote(m_table), sets.join(QLatin1String(", ")), where);
+        statement.sql = server ? notifying(sql, 'u', stored != nullptr) : sql;
+        statement.fields = names.join(QLatin1Char(','));
+    }
+    QVariantList binds;
+    for (int i = 0; i < n; ++i)
+        if (shape[2 * i] == 'w') binds.append(bindable(i, values.value(i)));
+    binds.append(key);
+    for (int i = 0; i < n; ++i)
+        if (shape[2 * i + 1] == 'c') binds.append(original.value(i));
+    qint64 changedRows = 0;
+    if (server) {
+        addNoticeBinds(binds, m_listField >= 0 ? original.value(m_listField) : QVariant(),
+                       statement.fields);
+        writeOnServer(statement.sql, binds, &changedRows, stored);
     } else {
         QSqlQuery q(m_connection->database());
-        q.prepare(sql);
+        q.prepare(statement.sql);
         for (const QVariant& b : std::as_const(binds))
             q.addBindValue(b);
         if (!q.exec()) fail(m_connection, q);
@@ -268,10 +299,11 @@ void TableAccess::remove(qint64 key) const
 {
     if (m_connection->isServer()) {
         QVariantList binds{key};
-        const QString notified = notifying(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                                               .arg(m_connection->quote(m_table), m_keyColumn),
-                                           'd', QVariant(), {}, binds);
-        writeOnServer(notified, binds, nullptr);
+        addNoticeBinds(binds, QVariant(), QString());
+        writeOnServer(notifying(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                    .arg(m_connection->quote(m_table), m_keyColumn),
+                                'd'),
+                      binds, nullptr);
         return;
     }
     QSqlQuery q(m_connection->database());

@@ -170,10 +170,10 @@ qint64 TableView::writeInsert(const Row& values, const QVector<bool>& set)
 }
 
 bool TableView::writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
-                            const Row& original)
+                            const Row& original, Row& stored)
 {
     return m_access.update(key, values, changed, original,
-                           QVector<bool>(m_access.fields().size(), true));
+                           QVector<bool>(m_access.fields().size(), true), &stored);
 }
 
 QString TableView::storedTable() const

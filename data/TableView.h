@@ -37,7 +37,7 @@ protected:
     void fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into) override;
     qint64 writeInsert(const Row& values, const QVector<bool>& set) override;
     bool writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
-                     const Row& original) override;
+                     const Row& original, Row& stored) override;
     QString storedTable() const override;
     void writeDelete(qint64 key) override;
     void releaseStatements() override;

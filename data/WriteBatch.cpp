@@ -2,20 +2,60 @@
 
 #include "data/Connection.h"
 #include "data/DataError.h"
-#include "data/RawStatement.h"
 
+#include <QStringList>
 #include <exception>
 
 namespace corvane {
 
+namespace {
+
+QString keyColumnOf(Connection& connection, const QString& table)
+{
+    for (const Connection::Column& c : connection.columns(table))
+        if (c.primaryKey) return c.name;
+    return QStringLiteral("rowid");
+}
+
+} // namespace
+
 WriteBatch::WriteBatch(Connection& connection, OnError onError)
+    : WriteBatch(connection, onError, Claim())
+{
+}
+
+WriteBatch::WriteBatch(Connection& connection, OnError onError, const Claim& claim)
     : m_connection(connection), m_onError(onError), m_exceptions(std::uncaught_exceptions())
 {
     connection.restoreServer(); // a server that is back is connected to again first
     if (connection.inTransaction()) return;
-    connection.execute(connection.isServer() ? QStringLiteral("BEGIN")
-                                             : QStringLiteral("BEGIN IMMEDIATE"));
+    QStringList statements{connection.isServer() ? QStringLiteral("BEGIN")
+                                                 : QStringLiteral("BEGIN IMMEDIATE")};
+    // Keys are numbers, written into the statements as such.
+    if (!claim.table.isEmpty() && connection.isServer())
+        statements << QStringLiteral("SELECT 1 FROM %1 WHERE %2 = %3 FOR UPDATE")
+                          .arg(connection.quote(connection.tableName(claim.table)),
+                               connection.quote(keyColumnOf(connection, claim.table)),
+                               QString::number(claim.key));
+    const bool readRows = !claim.table.isEmpty() && !claim.detailTable.isEmpty();
+    if (readRows)
+        statements << QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4")
+                          .arg(connection.quote(keyColumnOf(connection, claim.detailTable)),
+                               connection.quote(connection.tableName(claim.detailTable)),
+                               connection.quote(claim.linkColumn), QString::number(claim.key));
+    QVector<qint64> rows;
+    try {
+        connection.execute(statements.join(QLatin1String("; ")), readRows ? &rows : nullptr);
+    } catch (const DataError&) {
+        // Begun, then refused the claim: nothing of the batch stays open.
+        try {
+            if (connection.inTransaction()) connection.execute(QStringLiteral("ROLLBACK"));
+        } catch (const DataError&) {
+        }
+        throw;
+    }
     m_open = true;
+    if (readRows) m_claimedRows = std::move(rows);
 }
 
 WriteBatch::~WriteBatch()
@@ -30,20 +70,6 @@ WriteBatch::~WriteBatch()
             if (m_connection.inTransaction()) m_connection.execute(QStringLiteral("ROLLBACK"));
         } catch (const DataError&) {
         }
-    }
-}
-
-void WriteBatch::claim(const QString& table, qint64 key)
-{
-    if (!m_open || !m_connection.isServer()) return;
-    QString keyColumn = QStringLiteral("rowid");
-    for (const Connection::Column& c : m_connection.columns(table))
-        if (c.primaryKey) keyColumn = c.name;
-    RawStatement lock(m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? FOR UPDATE")
-                                        .arg(m_connection.quote(m_connection.tableName(table)),
-                                             m_connection.quote(keyColumn)));
-    lock.bind(0, key);
-    while (lock.step()) {
     }
 }
 

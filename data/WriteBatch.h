@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
+#include <optional>
 
 namespace corvane {
 
@@ -22,18 +24,32 @@ class WriteBatch
 public:
     enum class OnError { KeepSaved, WriteNothing };
 
-    // Throws LockedError when another program's write lock was waited out, DataError when the
-    // database cannot be reached.
+    // A row the batch keeps other walks off until it ends (on a server, a row lock taken as
+    // the batch begins; a file's write lock covers every row already), and the table of its
+    // detail rows, whose keys are read under the claim. Walks over one tool list claim its
+    // Programs row, so two stations' walks on a list take turns and never wait for each other
+    // in a circle.
+    struct Claim
+    {
+        QString table;
+        qint64 key = 0;
+        QString detailTable; // empty: no detail rows read
+        QString linkColumn;  // of detailTable, holding `key`
+    };
+
+    // Throws LockedError when another program's write lock (or another station's claim) was
+    // waited out, DataError when the database cannot be reached. The claim is taken and the
+    // detail keys read in the round trip that begins the transaction.
     explicit WriteBatch(Connection& connection, OnError onError = OnError::KeepSaved);
+    WriteBatch(Connection& connection, OnError onError, const Claim& claim);
     ~WriteBatch(); // writes what was saved, or with WriteNothing while an error unwinds, drops it
     WriteBatch(const WriteBatch&) = delete;
     WriteBatch& operator=(const WriteBatch&) = delete;
 
-    // Keeps other walks off the row `key` of `table` until the batch ends (on a server, a row
-    // lock taken now; a file's write lock covers every row already). Walks over one tool list
-    // claim its Programs row first, so two stations' walks on a list take turns and never wait
-    // for each other in a circle.
-    void claim(const QString& table, qint64 key);
+    // The keys of the claimed row's detail rows as stored when the claim was taken, in no
+    // particular order; none when the batch joined a transaction open already (its claim is
+    // that transaction's).
+    const std::optional<QVector<qint64>>& claimedRows() const { return m_claimedRows; }
 
     // Writes what was saved; throws DataError when the database refuses it.
     void commit();
@@ -43,6 +59,7 @@ private:
     OnError m_onError;
     int m_exceptions = 0;
     bool m_open = false;
+    std::optional<QVector<qint64>> m_claimedRows;
 };
 
 } // namespace corvane

@@ -31,15 +31,14 @@ void copyToolList(ShopData& dm, const QString& newPartNumber)
     // failure leaves no half list behind (the views, which took the rows for saved, are read
     // again).
     try {
-        WriteBatch batch(dm.DAODatabase1, WriteBatch::OnError::WriteNothing);
-
         // The source list: its header fields and, in tool order, its tool rows, as stored. The
         // list is claimed first, so that no other station's walk over it is half way, and its
         // tools are read again: a view kept up to date row by row may show another station's
         // Move Up half seen.
         const qint64 sourceKey = programs.fieldByName("P_ID").asInteger();
         const QString sourceId = QString::number(sourceKey);
-        batch.claim(QStringLiteral("Programs"), sourceKey);
+        WriteBatch batch(dm.DAODatabase1, WriteBatch::OnError::WriteNothing,
+                         {QStringLiteral("Programs"), sourceKey, {}, {}});
         tools.refresh();
         QStringList header;
         for (int f = FirstProgramField; f <= LastProgramField; ++f)

@@ -110,14 +110,21 @@ void ToolSequence::walk(const QString& command, const std::function<void()>& ste
 {
     Dataset& t = m_dm.Table2;
     t.checkBrowseMode(); // a row refused before is not written by a walk
+    const Dataset::QuietCursor quiet(t);
     const int place = t.bookmark();
     try {
-        WriteBatch batch(m_dm.DAODatabase1, WriteBatch::OnError::WriteNothing);
-        if (const std::optional<qint64> list = m_dm.Table2.linkValue(); list && *list != 0) {
-            batch.claim(QStringLiteral("Programs"), *list);
-            // Rows another station added or took away meanwhile would be left out of the walk
-            // (and a number given twice): the list must be the one shown.
-            if (!t.holdsStoredRows()) throw RowChangedError(QStringLiteral("the list changed"));
+        const std::optional<qint64> list = m_dm.Table2.linkValue();
+        const bool claimed = list && *list != 0;
+        WriteBatch batch(m_dm.DAODatabase1, WriteBatch::OnError::WriteNothing,
+                         claimed ? WriteBatch::Claim{QStringLiteral("Programs"), *list,
+                                                     QStringLiteral("Tool8"), kLink}
+                                 : WriteBatch::Claim{});
+        // Rows another station added or took away meanwhile would be left out of the walk
+        // (and a number given twice): the list must be the one shown.
+        if (claimed) {
+            const std::optional<QVector<qint64>>& stored = batch.claimedRows();
+            if (!(stored ? t.holdsRows(*stored) : t.holdsStoredRows()))
+                throw RowChangedError(QStringLiteral("the list changed"));
         }
         steps();
         batch.commit();
@@ -199,6 +206,7 @@ void ToolSequence::move(int direction)
     const int n = t.recordCount();
     if (n < 1) return;
     const bool up = direction < 0;
+    const Dataset::QuietCursor quiet(t); // the grid follows the tool once, to its new place
     const int place = t.bookmark();
     bool swapped = false;
     walk(up ? QStringLiteral("Move Up") : QStringLiteral("Move Down"), [&] {
@@ -227,7 +235,10 @@ void ToolSequence::move(int direction)
         swapped = true;
     });
     if (!swapped) return;
-    t.refresh();
+    // Every row of the list was held as stored once the walk began (the saves answer with the
+    // rows they wrote, no other station's walk could come between): the two tools change
+    // places without the list being read again where the engine allows.
+    t.reorder();
     t.gotoBookmark(place);
     t.moveBy(direction);
 }

@@ -46,6 +46,8 @@ private slots:
     void saveOfARowChangedElsewhere();
     void renumberingFromTwoStations();
     void copyTakesTheListAsStored();
+    void movedToolShownInStoredOrder_data();
+    void movedToolShownInStoredOrder();
     void refusedRowIsNeverWrittenImplicitly_data();
     void refusedRowIsNeverWrittenImplicitly();
     void refusedWalkWritesNothing_data();
@@ -185,6 +187,47 @@ void TestStations::copyTakesTheListAsStored()
     QCOMPARE(toolsInOrder(list), QStringLiteral("tool 1 1, tool 3 2, tool 2 3"));
     QCOMPARE(toolsInOrder(copy), toolsInOrder(list));
     QCOMPARE(one.Table1.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("B200"));
+}
+
+void TestStations::movedToolShownInStoredOrder_data()
+{
+    QTest::addColumn<QVariantList>("numbers");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("direction");
+    QTest::newRow("up") << QVariantList{1, 2, 3, 4} << 2 << -1;
+    QTest::newRow("down") << QVariantList{1, 2, 3, 4} << 0 << +1;
+    QTest::newRow("numbers out of step") << QVariantList{1, 5, 5, 9} << 3 << -1;
+    QTest::newRow("first up") << QVariantList{1, 2, 3} << 0 << -1;
+}
+
+// After Move Up/Down the list is shown in the order a station reading it anew sees, with the
+// moved tool current.
+void TestStations::movedToolShownInStoredOrder()
+{
+    QFETCH(QVariantList, numbers);
+    QFETCH(int, row);
+    QFETCH(int, direction);
+    TempShop shop;
+    const qint64 list = shop.addProgram("A100");
+    shop.addTools(list, numbers);
+    ShopData one(shop.toolList(), nullptr);
+    SessionState state;
+    ToolSequence rules(one, state);
+    rules.installHooks();
+    one.Table2.setRecNo(row);
+    const QString moved = one.Table2.fieldByName("T_DESCRIPT").asString();
+    direction < 0 ? rules.moveUp() : rules.moveDown();
+
+    const auto shown = [](Dataset& ds) {
+        QStringList out;
+        for (int i = 0; i < ds.recordCount(); ++i)
+            out << ds.displayValue(i, ds.fieldIndex("T_DESCRIPT")).toString() + '@' +
+                       ds.displayValue(i, ds.fieldIndex("S_NUMBER")).toString();
+        return out.join(", ");
+    };
+    ShopData fresh(shop.toolList(), nullptr);
+    QCOMPARE(shown(one.Table2), shown(fresh.Table2));
+    QCOMPARE(one.Table2.fieldByName("T_DESCRIPT").asString(), moved);
 }
 
 // The row indicator marks the current row, and that row only, with its state.
