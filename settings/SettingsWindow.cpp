@@ -250,7 +250,8 @@ QWidget* SettingsWindow::buildDatabasePage()
     EncryptionLabel->setAccessibleName(QStringLiteral("Connection to the database server"));
     EncryptionLabel->setWordWrap(true);
     EncryptionLabel->hide();
-    grid->addWidget(EncryptionLabel, 4, 1, 1, 2);
+    // The whole width of the page: the cipher's name is long.
+    grid->addWidget(EncryptionLabel, 4, 0, 1, 3);
 
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(5, 1);
@@ -323,6 +324,12 @@ void SettingsWindow::loadSettings()
         QStringLiteral("The connection to the database server is %1.").arg(encryption));
     EncryptionLabel->setAccessibleDescription(EncryptionLabel->text());
     EncryptionLabel->setVisible(!encryption.isEmpty());
+    // The window grows, where it must, to show the whole of the wrapped text.
+    if (QLayout* column = layout(); column && !encryption.isEmpty()) {
+        column->activate();
+        const int needed = column->totalHeightForWidth(width());
+        if (needed > height()) resize(width(), needed);
+    }
     DatabaseFileEdit->setText(m_state.databaseFile);
     PicturePathEdit->setText(m_state.picturePath);
     NcPathEdit->setText(m_state.ncPath);
