@@ -1,16 +1,24 @@
 #include "data/BackgroundKeys.h"
 
+#include "data/Connection.h"
 #include "data/DataError.h"
 
+#include <QDeadlineTimer>
 #include <QtEndian>
+#include <cerrno>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace corvane {
 
 BackgroundKeys::BackgroundKeys(const QString& file, const QString& sql, std::function<void()> done,
                                bool server)
-    : m_done(std::move(done)), m_server(server), m_thread([this, file, sql] { run(file, sql); })
+    : m_done(std::move(done)), m_server(server),
+      m_wake(server ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1),
+      m_thread([this, file, sql] { run(file, sql); })
 {
 }
 
@@ -18,35 +26,78 @@ BackgroundKeys::~BackgroundKeys()
 {
     m_stop = true;
     {
+        // A server's reading is woken from its wait for the server; a file's is interrupted.
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (m_db) sqlite3_interrupt(m_db);
-        if (m_cancel) {
-            char error[256];
-            PQcancel(m_cancel, error, sizeof error);
-        }
+    }
+    if (m_wake >= 0) {
+        const quint64 one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
     }
     m_thread.join();
+    if (m_wake >= 0) ::close(m_wake);
 }
+
+namespace {
+
+// Waits a short while for the socket, or until `wake` is signalled; false when the socket is
+// not ready.
+bool socketReady(int fd, bool forWrite, int ms, int wake)
+{
+    if (fd < 0) return false;
+    pollfd p[2]{{fd, short(forWrite ? POLLOUT : POLLIN), 0}, {wake, POLLIN, 0}};
+    int r;
+    do {
+        r = ::poll(p, wake >= 0 ? 2 : 1, ms);
+    } while (r < 0 && errno == EINTR);
+    return r > 0 && p[0].revents != 0;
+}
+
+const QString kNoAnswer = QStringLiteral("the database server does not answer");
+
+} // namespace
 
 QString BackgroundKeys::runOnServer(const QString& keywords, const QString& sql,
                                    QVector<qint64>& keys)
 {
-    PGconn* conn = PQconnectdb(keywords.toUtf8().constData());
+    // Connecting and reading look at the stop flag every few moments and give a silent server
+    // up after the times the program's own connection allows it: the program may be waiting.
+    PGconn* conn = PQconnectStart(keywords.toUtf8().constData());
+    if (!conn) return QStringLiteral("out of memory");
     QString error;
-    if (PQstatus(conn) != CONNECTION_OK) {
-        error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    const QDeadlineTimer connecting(qint64(Connection::ConnectTimeoutS) * 1000);
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    while (PQstatus(conn) != CONNECTION_BAD && polling != PGRES_POLLING_OK &&
+           polling != PGRES_POLLING_FAILED) {
+        if (m_stop || connecting.hasExpired()) break;
+        if (socketReady(PQsocket(conn), polling == PGRES_POLLING_WRITING, 50, m_wake))
+            polling = PQconnectPoll(conn);
+    }
+    if (PQstatus(conn) != CONNECTION_OK || polling != PGRES_POLLING_OK) {
+        error =
+            connecting.hasExpired() ? kNoAnswer : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        if (m_stop) error = QStringLiteral("stopped");
         PQfinish(conn);
         return error;
     }
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_cancel = PQgetCancel(conn);
-    }
-    if (!m_stop) {
-        PGresult* r = PQexecParams(conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr,
-                                   nullptr, 1);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-            error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    if (!m_stop && PQsendQueryParams(conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr,
+                                     nullptr, 1)) {
+        const QDeadlineTimer answering(Connection::ServerAnswerMs);
+        PGresult* r = nullptr;
+        for (;;) {
+            while (PQisBusy(conn) && !m_stop && !answering.hasExpired())
+                if (socketReady(PQsocket(conn), false, 50, m_wake) && !PQconsumeInput(conn)) break;
+            if (PQisBusy(conn)) break;
+            PGresult* next = PQgetResult(conn);
+            if (!next) break;
+            if (r) PQclear(r);
+            r = next;
+        }
+        if (m_stop || answering.hasExpired()) {
+            error = m_stop ? QStringLiteral("stopped") : kNoAnswer;
+        } else if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            error = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed()
+                      : QString::fromUtf8(PQerrorMessage(conn)).trimmed();
         } else {
             const int n = PQntuples(r);
             const bool wide = PQfsize(r, 0) == 8;
@@ -57,12 +108,9 @@ QString BackgroundKeys::runOnServer(const QString& keywords, const QString& sql,
                                : qint64(qint32(qFromBigEndian<quint32>(v)));
             }
         }
-        PQclear(r);
-    }
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        PQfreeCancel(m_cancel);
-        m_cancel = nullptr;
+        if (r) PQclear(r);
+    } else if (!m_stop) {
+        error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     }
     PQfinish(conn);
     return error;
@@ -121,6 +169,12 @@ bool BackgroundKeys::isDone() const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_isDone;
+}
+
+bool BackgroundKeys::waitDone(int ms) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_finished.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_isDone; });
 }
 
 QVector<qint64> BackgroundKeys::take()

@@ -9,7 +9,6 @@
 #include <thread>
 
 struct sqlite3;
-struct pg_cancel;
 
 namespace corvane {
 
@@ -29,6 +28,8 @@ public:
     BackgroundKeys& operator=(const BackgroundKeys&) = delete;
 
     bool isDone() const;
+    // Waits at most `ms` for the reading to end; whether it has.
+    bool waitDone(int ms) const;
     // The keys, waiting for them when needed. Throws DataError when they could not be read.
     QVector<qint64> take();
 
@@ -40,14 +41,14 @@ private:
 
     std::function<void()> m_done;
     mutable std::mutex m_mutex;
-    std::condition_variable m_finished;
+    mutable std::condition_variable m_finished;
     bool m_isDone = false;
     QVector<qint64> m_keys;
     QString m_error;
     sqlite3* m_db = nullptr; // while reading, for stopping it
-    pg_cancel* m_cancel = nullptr; // the same on a server
     bool m_server = false;
     std::atomic<bool> m_stop{false};
+    int m_wake = -1; // an eventfd the stop is signalled on: a server's reading waits on it too
     std::thread m_thread; // last: it starts when everything above is ready
 };
 

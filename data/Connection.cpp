@@ -1,12 +1,16 @@
 #include "data/Connection.h"
 
+#include "data/ChangeWatcher.h"
 #include "data/DataError.h"
 #include "data/DatabaseFile.h"
 #include "data/Dataset.h"
 #include "data/RawStatement.h"
 #include "data/ServerAddress.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -14,8 +18,11 @@
 #include <QSqlQuery>
 #include <QtEndian>
 #include <atomic>
+#include <cerrno>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
 
 namespace corvane {
 
@@ -26,6 +33,65 @@ std::atomic<int> connectionSerial{0};
 QString displayPath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+qint64 monotonicMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+// Waits until the socket can be read (or written); false when `ms` ran out first.
+bool waitForSocket(int fd, bool forWrite, qint64 ms)
+{
+    if (fd < 0) return false;
+    pollfd p{fd, short(forWrite ? POLLOUT : POLLIN), 0};
+    int r;
+    do {
+        r = ::poll(&p, 1, int(std::clamp<qint64>(ms, 0, 1 << 30)));
+    } while (r < 0 && errno == EINTR);
+    return r > 0;
+}
+
+struct ResultDeleter
+{
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// A notice of a saved change: "<table> <i|u|d> <key> <lists or -> <fields or ->".
+bool parseChange(const QByteArray& payload, SavedChange* change)
+{
+    const QList<QByteArray> parts = payload.split(' ');
+    if (parts.size() < 3 || parts[1].size() != 1) return false;
+    const schema::TableDef* def = schema::knownTable(QString::fromUtf8(parts[0]));
+    change->table = def ? def->name : QString::fromUtf8(parts[0]);
+    switch (parts[1].at(0)) {
+    case 'i':
+        change->kind = SavedChange::Inserted;
+        break;
+    case 'd':
+        change->kind = SavedChange::Deleted;
+        break;
+    default:
+        change->kind = SavedChange::Updated;
+    }
+    bool ok = false;
+    change->key = parts[2].toLongLong(&ok);
+    for (const QByteArray& list : parts.value(3).split(',')) {
+        bool isNumber = false;
+        const qint64 value = list.toLongLong(&isNumber);
+        if (isNumber && !change->lists.contains(value)) change->lists.append(value);
+    }
+    const QByteArray fields = parts.value(4);
+    if (!fields.isEmpty() && fields != "-")
+        for (const QByteArray& f : fields.split(','))
+            change->fields.append(QString::fromUtf8(f));
+    return ok;
 }
 
 } // namespace
@@ -47,6 +113,7 @@ Connection::Connection(const QString& componentName)
 Connection::~Connection()
 {
     disconnect();
+    if (m_dataVersionStmt) sqlite3_finalize(m_dataVersionStmt);
     for (Dataset* ds : std::as_const(m_datasets))
         ds->m_connection = nullptr;
 }
@@ -114,9 +181,21 @@ void Connection::connectServer()
                             .arg(m_displayName));
     }
     // Every keyword goes through the driver's connect options, which it hands to libpq as they
-    // stand; a wait for another station's row lock ends like a wait for a locked file.
-    db.setConnectOptions(address.keywords() +
-                         QStringLiteral(" options='-c lock_timeout=%1'").arg(LockTimeoutMs));
+    // stand. A wait for another station's row lock ends like a wait for a locked file; a server
+    // that does not answer is given up after a few seconds at every step: connecting, a
+    // statement on the server, and (over TCP) a peer that stopped acknowledging or vanished.
+    const QString keywords =
+        address.keywordsWith({{QStringLiteral("connect_timeout"), QString::number(ConnectTimeoutS)},
+                              {QStringLiteral("keepalives"), QStringLiteral("1")},
+                              {QStringLiteral("keepalives_idle"), QStringLiteral("5")},
+                              {QStringLiteral("keepalives_interval"), QStringLiteral("2")},
+                              {QStringLiteral("keepalives_count"), QStringLiteral("2")},
+                              {QStringLiteral("tcp_user_timeout"), QString::number(ServerAnswerMs)},
+                              {QStringLiteral("client_encoding"), QStringLiteral("UTF8")}},
+                             QStringLiteral("-c lock_timeout=%1 -c statement_timeout=%2")
+                                 .arg(ServerLockTimeoutMs)
+                                 .arg(ServerStatementTimeoutMs));
+    db.setConnectOptions(keywords);
     if (!db.open()) {
         // libpq breaks its text over indented lines: one paragraph reads better in a message.
         const QString text = (db.lastError().databaseText().trimmed().isEmpty()
@@ -141,8 +220,23 @@ void Connection::connectServer()
                                                               : address.database(),
                                  address.user(), text));
     }
-    m_serverKeywords = address.keywords();
+    m_serverKeywords = keywords;
     m_engine = schema::Engine::Postgres;
+}
+
+void Connection::serverSessionStarted()
+{
+    pg_conn* conn = serverHandle();
+    if (!conn) return;
+    // Notices of the server (a role's missing rights, ...) are not the user's business.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    m_backendPid = PQbackendPID(conn);
+    try {
+        execute(QStringLiteral("LISTEN %1").arg(QLatin1String(ChangeChannel)));
+    } catch (const DataError&) {
+        // Without notices the views still read what they show when it is asked for.
+    }
 }
 
 void Connection::connect()
@@ -150,12 +244,19 @@ void Connection::connect()
     if (m_connected) return;
     m_engine = schema::Engine::Sqlite;
     m_displayName = displayPath(m_path);
+    m_notAnswering = m_reconnecting = m_lostTold = false;
+    m_dataVersion = -1;
+    m_refreshEverything = false;
     if (ServerAddress::isServerAddress(m_path)) {
         connectServer();
         m_connected = true;
         m_lockedOut = false;
         m_lostReported = false;
         m_tables.clear();
+        serverSessionStarted();
+        m_batchOpen = false;
+        if (QCoreApplication::instance())
+            m_watcher = std::make_unique<ChangeWatcher>(this, ChangeIntervalMs);
         return;
     }
     checkFile(m_path);
@@ -225,6 +326,10 @@ void Connection::connect()
     m_connected = true;
     m_lockedOut = false;
     m_tables.clear();
+    // The file as it is now: what another program saves from here on is a change.
+    checkForChanges();
+    if (QCoreApplication::instance())
+        m_watcher = std::make_unique<ChangeWatcher>(this, ChangeIntervalMs);
 }
 
 bool Connection::noteLocked()
@@ -250,11 +355,13 @@ void Connection::setLockTimeout(int ms)
 
 Connection::NoWait::NoWait(Connection* connection) : m_connection(connection)
 {
+    ++m_connection->m_noWait;
     m_connection->setLockTimeout(0);
 }
 
 Connection::NoWait::~NoWait()
 {
+    --m_connection->m_noWait;
     if (m_connection->isConnected())
         m_connection->setLockTimeout(m_connection->m_lockedOut ? LockedOutTimeoutMs
                                                                 : LockTimeoutMs);
@@ -263,9 +370,11 @@ Connection::NoWait::~NoWait()
 void Connection::disconnect()
 {
     if (!m_connected) return;
+    m_watcher.reset();
     for (Dataset* ds : std::as_const(m_datasets))
         ds->close();
     m_tables.clear();
+    m_reconnecting = false;
     {
         QSqlDatabase db = QSqlDatabase::database(m_sqlName, false);
         db.close();
@@ -300,7 +409,10 @@ pg_conn* Connection::serverHandle() const
 bool Connection::inTransaction() const
 {
     if (!m_connected) return false;
-    if (pg_conn* conn = serverHandle()) return PQtransactionStatus(conn) != PQTRANS_IDLE;
+    if (pg_conn* conn = serverHandle()) {
+        const PGTransactionStatusType status = PQtransactionStatus(conn);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+    }
     sqlite3* db = handle();
     return db && !sqlite3_get_autocommit(db);
 }
@@ -325,18 +437,168 @@ QString Connection::sortTerm(const QString& table, const QString& column)
     return quote(column);
 }
 
-bool Connection::restoreServer()
+bool Connection::restoreServer(int waitMs)
 {
     if (!m_connected || !isServer()) return true;
     pg_conn* conn = serverHandle();
     if (!conn) return false;
-    if (PQstatus(conn) == CONNECTION_OK) return true;
-    // The same connection string, lock timeout included; a session of its own again.
-    PQreset(conn);
-    if (PQstatus(conn) != CONNECTION_OK) return false;
+    if (!m_reconnecting && PQstatus(conn) == CONNECTION_OK) return true;
+    if (m_batchOpen) return false;
+    if (m_noWait > 0) waitMs = 0;
+    const qint64 attemptMs = qint64(ConnectTimeoutS) * 1000;
+    // An attempt that has not got through in the connect time is started again.
+    if (m_reconnecting && monotonicMs() - m_reconnectSince > attemptMs) m_reconnecting = false;
+    if (!m_reconnecting) {
+        // The same connection string, timeouts included; a session of its own again.
+        if (!PQresetStart(conn)) return false;
+        m_reconnecting = true;
+        m_reconnectSince = monotonicMs();
+        m_reconnectPoll = PGRES_POLLING_WRITING;
+    }
+    const QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        const qint64 attemptLeft = attemptMs - (monotonicMs() - m_reconnectSince);
+        const qint64 wait = std::max<qint64>(0, std::min(deadline.remainingTime(), attemptLeft));
+        if (!waitForSocket(PQsocket(conn), m_reconnectPoll == PGRES_POLLING_WRITING, wait)) {
+            if (attemptLeft <= 0) {
+                m_reconnecting = false;
+                m_notAnswering = true;
+            }
+            return false;
+        }
+        m_reconnectPoll = PQresetPoll(conn);
+        if (m_reconnectPoll == PGRES_POLLING_OK) {
+            m_reconnecting = false;
+            connectedAgain();
+            return true;
+        }
+        if (m_reconnectPoll == PGRES_POLLING_FAILED) {
+            m_reconnecting = false;
+            return false;
+        }
+    }
+}
+
+void Connection::connectedAgain()
+{
     ++m_serverSession;
     m_lostReported = false;
-    return true;
+    m_notAnswering = false;
+    serverSessionStarted();
+    // Whatever was saved elsewhere meanwhile went unnoticed: the views read again, from the idle
+    // timer (not from inside the read or save that connected).
+    m_refreshEverything = true;
+    if (m_lostTold) {
+        m_lostTold = false;
+        if (serverStateChanged) serverStateChanged(false, QString());
+    }
+}
+
+void Connection::abandonServer(bool silent)
+{
+    if (!silent) m_notAnswering = true;
+    pg_conn* conn = serverHandle();
+    if (!conn) return;
+    // An answer that comes later must not be taken for the answer to another statement: the
+    // connection goes, and libpq sees it gone at once.
+    ::shutdown(PQsocket(conn), SHUT_RDWR);
+    PQconsumeInput(conn);
+}
+
+pg_result* Connection::serverCall(const std::function<int(pg_conn*)>& send)
+{
+    pg_conn* conn = serverHandle();
+    if (!conn || m_reconnecting || PQstatus(conn) != CONNECTION_OK)
+        throw DataError(lostServerText().isEmpty() ? QStringLiteral("The database is not open")
+                                                   : lostServerText());
+    if (!send(conn)) {
+        const QString why = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        const QString lost = lostServerText();
+        throw DataError(lost.isEmpty() ? why : lost);
+    }
+    const QDeadlineTimer deadline(ServerAnswerMs);
+    const auto giveUp = [this](PGresult* partial) -> DataError {
+        if (partial) PQclear(partial);
+        abandonServer(false);
+        return DataError(lostServerText());
+    };
+    int flushed;
+    while ((flushed = PQflush(conn)) == 1)
+        if (!waitForSocket(PQsocket(conn), true, deadline.remainingTime())) throw giveUp(nullptr);
+    if (flushed < 0) throw giveUp(nullptr);
+    PGresult* last = nullptr;
+    for (;;) {
+        while (PQisBusy(conn)) {
+            if (!waitForSocket(PQsocket(conn), false, deadline.remainingTime())) throw giveUp(last);
+            if (!PQconsumeInput(conn)) {
+                if (last) PQclear(last);
+                throw DataError(lostServerText());
+            }
+        }
+        PGresult* r = PQgetResult(conn);
+        if (!r) break;
+        // Of several results the first failure counts, else the last.
+        if (last && PQresultStatus(last) == PGRES_FATAL_ERROR) {
+            PQclear(r);
+            continue;
+        }
+        if (last) PQclear(last);
+        last = r;
+    }
+    if (!last)
+        throw DataError(lostServerText().isEmpty() ? QString::fromUtf8(PQerrorMessage(conn))
+                                                   : lostServerText());
+    return last;
+}
+
+void Connection::execute(const QString& sql, QVector<qint64>* firstColumn)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    if (isServer()) {
+        // While a transaction is open, a lost connection is not made again: the statements
+        // after it would be written on their own, outside the transaction.
+        if (sql == QLatin1String("COMMIT") || sql == QLatin1String("ROLLBACK")) m_batchOpen = false;
+        const Result r(serverCall([&](pg_conn* c) { return PQsendQuery(c, utf8.constData()); }));
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+            if (sql.startsWith(QLatin1String("BEGIN"))) m_batchOpen = true;
+            if (firstColumn) {
+                const int rows = PQntuples(r.get());
+                firstColumn->clear();
+                firstColumn->reserve(rows);
+                for (int i = 0; i < rows; ++i)
+                    firstColumn->append(std::strtoll(PQgetvalue(r.get(), i, 0), nullptr, 10));
+            }
+            return;
+        }
+        const QString text = QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed();
+        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+        const QString lost = lostServerText();
+        if (!lost.isEmpty()) throw DataError(lost);
+        if (state && (qstrcmp(state, "55P03") == 0 || qstrcmp(state, "40P01") == 0))
+            throw LockedError(lockedMessage(text));
+        throw DataError(text);
+    }
+    sqlite3* db = handle();
+    if (!db) throw DataError(QStringLiteral("%1: The database is not open").arg(m_componentName));
+    char* error = nullptr;
+    // Rows of every statement reach the callback (of BEGIN and a SELECT, the SELECT's).
+    const auto collect = [](void* out, int, char** values, char**) -> int {
+        static_cast<QVector<qint64>*>(out)->append(values[0] ? std::strtoll(values[0], nullptr, 10)
+                                                             : 0);
+        return 0;
+    };
+    if (firstColumn) firstColumn->clear();
+    const int rc = sqlite3_exec(db, utf8.constData(), firstColumn ? +collect : nullptr,
+                                firstColumn, &error);
+    const QString text = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(error);
+    if (rc == SQLITE_OK) return;
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) {
+        noteLocked();
+        throw LockedError(lockedMessage(text));
+    }
+    throw DataError(text);
 }
 
 bool Connection::noteServerLost()
@@ -350,12 +612,95 @@ QString Connection::lostServerText() const
 {
     if (!m_connected || !isServer()) return QString();
     pg_conn* conn = serverHandle();
-    if (conn && PQstatus(conn) == CONNECTION_OK) return QString();
+    if (conn && !m_reconnecting && PQstatus(conn) == CONNECTION_OK) return QString();
+    if (m_notAnswering)
+        return QStringLiteral("The database server %1 does not answer; it may be overloaded or "
+                              "stopped, or the network may be down. Corvane connects again by "
+                              "itself once it answers.")
+            .arg(m_displayName);
     return QStringLiteral("The connection to the database server %1 was lost; the server may "
-                          "have stopped or the network may be down. This step was not saved; "
-                          "what you typed in the row being edited is kept. Try again once the "
-                          "server is back: Corvane connects again by itself.")
+                          "have stopped or the network may be down. Corvane connects again by "
+                          "itself once the server is back.")
         .arg(m_displayName);
+}
+
+bool Connection::isEncrypted() const
+{
+    pg_conn* conn = m_connected ? serverHandle() : nullptr;
+    return conn && PQsslInUse(conn);
+}
+
+QString Connection::encryption() const
+{
+    if (!m_connected || !isServer()) return QString();
+    pg_conn* conn = serverHandle();
+    if (!conn || !PQsslInUse(conn)) return QStringLiteral("not encrypted");
+    const char* protocol = PQsslAttribute(conn, "protocol");
+    const char* cipher = PQsslAttribute(conn, "cipher");
+    return QStringLiteral("encrypted (%1, %2)")
+        .arg(QString::fromUtf8(protocol ? protocol : "TLS"),
+             QString::fromUtf8(cipher ? cipher : "?"));
+}
+
+void Connection::checkForChanges()
+{
+    if (!m_connected) return;
+    QList<SavedChange> changes;
+    if (isServer()) {
+        pg_conn* conn = serverHandle();
+        if (!conn) return;
+        if (m_reconnecting || PQstatus(conn) != CONNECTION_OK) {
+            if (!m_lostTold) {
+                m_lostTold = true;
+                const QString text = lostServerText();
+                if (serverStateChanged) serverStateChanged(true, text);
+                // The first open view says so once, as a grid that finds the server gone does.
+                if (noteServerLost())
+                    for (Dataset* ds : std::as_const(m_datasets))
+                        if (ds->isOpen()) {
+                            emit ds->readBlocked(text);
+                            break;
+                        }
+            }
+            restoreServer(0);
+            return;
+        }
+        if (PQtransactionStatus(conn) != PQTRANS_IDLE) return;
+        // Reads what has come: a connection the server closed shows as lost the next time.
+        if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK) return;
+        while (PGnotify* n = PQnotifies(conn)) {
+            SavedChange change;
+            if (n->be_pid != m_backendPid && parseChange(QByteArray(n->extra), &change))
+                changes.append(change);
+            PQfreemem(n);
+        }
+    } else {
+        sqlite3* db = handle();
+        if (!db || !sqlite3_get_autocommit(db)) return;
+        if (!m_dataVersionStmt && sqlite3_prepare_v2(db, "PRAGMA data_version", -1,
+                                                     &m_dataVersionStmt, nullptr) != SQLITE_OK)
+            return;
+        // Never waits for another program's lock: the next look tries again.
+        NoWait noWait(this);
+        if (sqlite3_step(m_dataVersionStmt) == SQLITE_ROW) {
+            const qint64 version = sqlite3_column_int64(m_dataVersionStmt, 0);
+            if (m_dataVersion >= 0 && version != m_dataVersion) m_refreshEverything = true;
+            m_dataVersion = version;
+        }
+        sqlite3_reset(m_dataVersionStmt);
+    }
+    const bool everything = m_refreshEverything;
+    m_refreshEverything = false;
+    dispatchChanges(changes, everything);
+}
+
+void Connection::dispatchChanges(const QList<SavedChange>& changes, bool everything)
+{
+    // A view may close another while it follows (a master moving): each is asked only while
+    // it is still on the connection.
+    const QList<Dataset*> views = m_datasets;
+    for (Dataset* ds : views)
+        if (m_datasets.contains(ds)) ds->changedElsewhere(changes, everything);
 }
 
 sqlite3* sqliteHandle(const QSqlDatabase& db)
@@ -369,33 +714,43 @@ Connection::TableInfo& Connection::tableInfo(const QString& table)
 {
     for (TableInfo& t : m_tables)
         if (t.name.compare(table, Qt::CaseInsensitive) == 0) return t;
-    QSqlQuery q(database());
     if (isServer()) {
         // Names are stored in lower case; Corvane's own tables are named as the program spells
         // them, with their kinds as designed (the server's types say less: Yes/No is smallint).
-        q.prepare(QStringLiteral("SELECT c.oid::bigint, c.relname FROM pg_class c WHERE "
-                                 "c.relkind IN ('r', 'v', 'p', 'm') AND "
-                                 "pg_table_is_visible(c.oid) AND lower(c.relname) = lower(?)"));
-        q.addBindValue(table);
-        if (!q.exec() || !q.next()) {
+        restoreServer();
+        const QByteArray name = table.toUtf8();
+        const char* params[] = {name.constData()};
+        const Result found(serverCall([&](pg_conn* c) {
+            return PQsendQueryParams(c,
+                                     "SELECT c.oid::bigint, c.relname FROM pg_class c WHERE "
+                                     "c.relkind IN ('r', 'v', 'p', 'm') AND "
+                                     "pg_table_is_visible(c.oid) AND lower(c.relname) = lower($1)",
+                                     1, nullptr, params, nullptr, nullptr, 0);
+        }));
+        if (PQresultStatus(found.get()) != PGRES_TUPLES_OK || PQntuples(found.get()) == 0) {
             const QString lost = lostServerText();
             if (!lost.isEmpty()) throw DataError(lost);
             throw DataError(QStringLiteral("The table '%1' does not exist in the database '%2'.")
                                 .arg(table, m_displayName));
         }
-        const qint64 oid = q.value(0).toLongLong();
-        const schema::TableDef* def = schema::knownTable(q.value(1).toString());
+        const QByteArray oid = PQgetvalue(found.get(), 0, 0);
+        const QString stored = QString::fromUtf8(PQgetvalue(found.get(), 0, 1));
+        const schema::TableDef* def = schema::knownTable(stored);
         TableInfo info;
-        info.name = def ? def->name : q.value(1).toString();
-        QSqlQuery c(database());
-        c.prepare(QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod), "
-                                 "a.attidentity <> '' FROM pg_attribute a WHERE a.attrelid = "
-                                 "?::bigint::oid AND a.attnum > 0 AND NOT a.attisdropped ORDER "
-                                 "BY a.attnum"));
-        c.addBindValue(oid);
-        c.exec();
-        while (c.next()) {
-            const QString name = c.value(0).toString();
+        info.name = def ? def->name : stored;
+        const char* oidParam[] = {oid.constData()};
+        const Result c(serverCall([&](pg_conn* conn) {
+            return PQsendQueryParams(
+                conn,
+                "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity <> '' "
+                "FROM pg_attribute a WHERE a.attrelid = $1::bigint::oid AND a.attnum > 0 AND "
+                "NOT a.attisdropped ORDER BY a.attnum",
+                1, nullptr, oidParam, nullptr, nullptr, 0);
+        }));
+        if (PQresultStatus(c.get()) != PGRES_TUPLES_OK)
+            throw DataError(QString::fromUtf8(PQresultErrorMessage(c.get())).trimmed());
+        for (int row = 0; row < PQntuples(c.get()); ++row) {
+            const QString name = QString::fromUtf8(PQgetvalue(c.get(), row, 0));
             const int f = def ? def->fieldIndex(name) : -1;
             if (f >= 0) {
                 const schema::FieldDef& fd = def->fields[f];
@@ -403,8 +758,8 @@ Connection::TableInfo& Connection::tableInfo(const QString& table)
                 info.columns.append({fd.name, fd.kind, pk, fd.noCase});
                 continue;
             }
-            const QString type = c.value(1).toString();
-            const bool identity = c.value(2).toBool();
+            const QString type = QString::fromUtf8(PQgetvalue(c.get(), row, 1));
+            const bool identity = *PQgetvalue(c.get(), row, 2) == 't';
             // The hidden key of a table without a counter is no field.
             if (identity && name == QLatin1String("rowid")) continue;
             schema::Kind kind = identity ? schema::Kind::Counter
@@ -420,6 +775,7 @@ Connection::TableInfo& Connection::tableInfo(const QString& table)
         m_tables.append(info);
         return m_tables.last();
     }
+    QSqlQuery q(database());
     q.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND "
                              "name = ? COLLATE NOCASE"));
     q.addBindValue(table);
@@ -473,16 +829,18 @@ const QList<Connection::Index>& Connection::indexes(const QString& table)
 QVector<qint64> Connection::readKeys(const QString& sql)
 {
     QVector<qint64> keys;
-    restoreServer();
-    if (pg_conn* conn = serverHandle()) {
+    if (isServer()) {
+        restoreServer();
         // Whole numbers in binary: a list of 100,000 keys is read in one round trip.
         const QByteArray utf8 = sql.toUtf8();
-        PGresult* r =
-            PQexecParams(conn, utf8.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+        PGresult* r = serverCall([&](pg_conn* c) {
+            return PQsendQueryParams(c, utf8.constData(), 0, nullptr, nullptr, nullptr, nullptr, 1);
+        });
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
             const QString text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
             const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-            const bool locked = state && qstrcmp(state, "55P03") == 0;
+            const bool locked =
+                state && (qstrcmp(state, "55P03") == 0 || qstrcmp(state, "40P01") == 0);
             PQclear(r);
             const QString lost = lostServerText();
             if (!lost.isEmpty()) throw DataError(lost);

@@ -7,13 +7,30 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+#include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 struct pg_conn;
+struct pg_result;
 
 namespace corvane {
 
 class Dataset;
+class ChangeWatcher;
+
+// A change saved by another station or program, as the open views are told of it (on a server,
+// from the notice its save sent).
+struct SavedChange
+{
+    enum Kind { Inserted, Updated, Deleted };
+    QString table; // as the schema spells it
+    Kind kind = Updated;
+    qint64 key = 0;
+    QList<qint64> lists; // the tool lists the row belonged to before and after (Tool8)
+    QStringList fields;  // of an update: the fields it changed
+};
 
 // One database (a `TDAODatabase` in the windows' terms): an SQLite file, or a database on a
 // PostgreSQL server named by a connection string (see ServerAddress). The file must exist:
@@ -72,16 +89,46 @@ public:
     // What a column of a table is ordered and compared by: text indexed without regard to letter
     // case is compared through lower() on a server (an SQLite file declares it COLLATE NOCASE).
     QString sortTerm(const QString& table, const QString& column);
-    // The text of a failure of the server connection, for messages: a lost connection says so.
-    // Empty on a file or while the connection is sound.
+    // The text of a failure of the server connection, for messages: a lost connection, or a
+    // server that does not answer, says so. Empty on a file or while the connection is sound.
     QString lostServerText() const;
     // True the first time it is asked after the server connection was lost (to tell it once).
     bool noteServerLost();
     // A lost server connection is made again when the server is back: every read or save on a
     // server asks for it first. True when the connection is sound (always on a file). Statements
-    // prepared before are prepared again: serverSession() counts the connections made.
-    bool restoreServer();
+    // prepared before are prepared again: serverSession() counts the connections made. The
+    // attempt waits at most `waitMs` for the server (none while a NoWait lives); an attempt not
+    // finished by then goes on in the background, driven by the idle timer.
+    bool restoreServer(int waitMs = ServerAnswerMs);
     int serverSession() const { return m_serverSession; }
+
+    // On a server: sends a statement through `send` (one of libpq's PQsend... calls) and waits
+    // for the answer, at most ServerAnswerMs: a server that does not answer by then is given up
+    // (the connection is dropped, and made again once the server answers). Returns the last
+    // result, which the caller clears; throws DataError when the server is lost or silent.
+    pg_result* serverCall(const std::function<int(pg_conn*)>& send);
+    // Runs a statement that returns no rows (BEGIN, COMMIT ...) on either engine; throws
+    // LockedError when another program's lock was waited out, DataError otherwise. `sql` may
+    // hold several statements, sent to a server in one round trip; `firstColumn`, when given,
+    // gets the first column of the rows they return as numbers (on a server, the last one's).
+    void execute(const QString& sql, QVector<qint64>* firstColumn = nullptr);
+
+    // Whether the connection to the server is encrypted (TLS), and how, for the Settings window:
+    // "encrypted (TLSv1.3, TLS_AES_256_GCM_SHA384)" or "not encrypted"; empty for a file.
+    bool isEncrypted() const;
+    QString encryption() const;
+
+    // Live changes: every ChangeIntervalMs of idle time the connection looks for changes saved
+    // elsewhere (notices from the server, PRAGMA data_version of a file) and has the open views
+    // read the rows or keys concerned again; on a server it also notices a lost connection and
+    // connects again once the server is back. Runs in the thread that connected, from its event
+    // loop; checkForChanges() does the same at once.
+    void checkForChanges();
+    // The channel of the server's notices of saved changes: a save sends
+    // "<table> <i|u|d> <key> <lists or -> <fields or ->" on it (see TableAccess).
+    static constexpr const char* ChangeChannel = "corvane_changes";
+    // Told when the server connection is lost (true, with the message) and when it is back.
+    std::function<void(bool lost, const QString& message)> serverStateChanged;
 
     // Structure of a table as the file has it (cached while connected). Throws for a missing table.
     const QList<Column>& columns(const QString& table);
@@ -116,6 +163,14 @@ public:
 
     static constexpr int LockTimeoutMs = 5000;      // waiting for another program's lock
     static constexpr int LockedOutTimeoutMs = 250;  // the same while the connection is locked out
+    // On a server: another station's row lock is waited for this long, a statement may run this
+    // long on the server, and a server that has not answered after ServerAnswerMs (or could not
+    // be connected to in ConnectTimeoutS) is reported as not answering.
+    static constexpr int ServerLockTimeoutMs = 3000;
+    static constexpr int ServerStatementTimeoutMs = 4000;
+    static constexpr int ServerAnswerMs = 5000;
+    static constexpr int ConnectTimeoutS = 5;
+    static constexpr int ChangeIntervalMs = 200;
 
     // Checks that `path` is a database file this program can open; throws DataError saying what
     // the file is otherwise. Reads the file's header only.
@@ -127,6 +182,22 @@ private:
     void detach(Dataset* ds);
 
     void connectServer();
+    // The server connection is unusable: it is dropped, and made again later.
+    void abandonServer(bool silent);
+    void serverSessionStarted();
+    void dispatchChanges(const QList<SavedChange>& changes, bool everything);
+    void connectedAgain();
+    bool m_notAnswering = false; // the last server call was given up unanswered
+    bool m_reconnecting = false; // an attempt to connect again is under way
+    int m_reconnectPoll = 0;     // what that attempt waits for: libpq's polling status
+    qint64 m_reconnectSince = 0;
+    bool m_lostTold = false;  // serverStateChanged was told of the loss
+    bool m_batchOpen = false; // a transaction was begun through execute() and not ended
+    int m_noWait = 0;         // NoWait objects alive
+    std::unique_ptr<ChangeWatcher> m_watcher;
+    qint64 m_dataVersion = -1;        // of a file, as last seen
+    bool m_refreshEverything = false; // the views read again at the next look
+    sqlite3_stmt* m_dataVersionStmt = nullptr;
     QString m_componentName;
     schema::Engine m_engine = schema::Engine::Sqlite;
     QString m_serverKeywords;
@@ -137,6 +208,7 @@ private:
     bool m_lockedOut = false;
     bool m_lostReported = false;
     int m_serverSession = 0;
+    int m_backendPid = 0;
     QList<Dataset*> m_datasets;
     void setLockTimeout(int ms);
     struct TableInfo

@@ -37,6 +37,13 @@ public:
     using DataError::DataError;
 };
 
+// A save refused because another program deleted the row since this one read it.
+class RowGoneError : public RowChangedError
+{
+public:
+    using RowChangedError::RowChangedError;
+};
+
 // A silent stop: a before-hook that refuses an operation throws it, and the command ends without
 // a message (the delete of a layout row, for example).
 class Abort : public std::exception

@@ -13,6 +13,11 @@ namespace {
 constexpr int kCacheLimit = 4096; // rows kept in memory per view
 constexpr int kPage = 48;         // rows fetched ahead while the cursor moves row by row
 constexpr int kIndexKeysFrom = 1024; // views this long find a key's position through a hash
+
+QString capitalized(const QString& text)
+{
+    return text.left(1).toUpper() + text.mid(1);
+}
 } // namespace
 
 Dataset::Dataset(Connection* connection, const QString& name, QObject* parent)
@@ -74,7 +79,7 @@ void Dataset::open()
     m_eof = m_keys.isEmpty();
     emit stateChanged();
     emit reset();
-    emit currentChanged(m_pos);
+    tellCurrent(m_pos);
     notifyDetails();
     if (hooks.afterScroll) hooks.afterScroll(*this);
 }
@@ -89,12 +94,15 @@ void Dataset::close()
     releaseStatements();
     m_buffer.clear();
     m_modified = false;
+    m_refused = false;
+    m_elsewhere = false;
+    m_livePending = false;
     m_insertPos = -1;
     m_pos = -1;
     m_bof = m_eof = true;
     emit stateChanged();
     emit reset();
-    emit currentChanged(m_pos);
+    tellCurrent(m_pos);
     notifyDetails();
 }
 
@@ -120,7 +128,7 @@ void Dataset::reloadKeys()
     m_bof = true;
     m_eof = m_keys.isEmpty();
     emit reset();
-    emit currentChanged(m_pos);
+    tellCurrent(m_pos);
 }
 
 void Dataset::refresh()
@@ -133,6 +141,67 @@ void Dataset::refresh()
     reloadKeys();
     notifyDetails();
     if (hooks.afterScroll) hooks.afterScroll(*this);
+}
+
+void Dataset::reorder()
+{
+    checkOpen();
+    checkBrowseMode();
+    completeKeys();
+    QVector<qint64> keys = m_keys;
+    if (!orderHeldRows(keys)) {
+        refresh();
+        return;
+    }
+    for (DetailView* d : std::as_const(m_details))
+        d->checkBrowseMode();
+    if (hooks.beforeScroll) hooks.beforeScroll(*this);
+    m_keys.swap(keys);
+    m_positions.clear();
+    m_pos = m_keys.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_keys.isEmpty();
+    emit reset();
+    tellCurrent(m_pos);
+    notifyDetails();
+    if (hooks.afterScroll) hooks.afterScroll(*this);
+}
+
+void Dataset::tellCurrent(int row)
+{
+    if (m_quietCursor > 0) {
+        m_movedQuietly = true;
+        return;
+    }
+    emit currentChanged(row);
+}
+
+Dataset::QuietCursor::~QuietCursor()
+{
+    if (--m_ds.m_quietCursor > 0 || !m_ds.m_movedQuietly) return;
+    m_ds.m_movedQuietly = false;
+    emit m_ds.currentChanged(m_ds.m_pos);
+}
+
+bool Dataset::holdsStoredRows()
+{
+    checkOpen();
+    // A view that reads its rows with its keys must not take them up here: a walk compares its
+    // saves with the values it showed.
+    const QHash<qint64, Row> shownRows = m_cache;
+    QVector<qint64> stored = keysNow();
+    m_cache = shownRows;
+    return holdsRows(std::move(stored));
+}
+
+bool Dataset::holdsRows(QVector<qint64> stored)
+{
+    checkOpen();
+    completeKeys();
+    QVector<qint64> shown = m_keys;
+    std::sort(stored.begin(), stored.end());
+    std::sort(shown.begin(), shown.end());
+    return stored == shown;
 }
 
 // ---- cursor ----
@@ -230,7 +299,7 @@ void Dataset::scrollTo(int position, bool fireHooks)
     const int from = m_pos;
     const bool moved = position != m_pos;
     m_pos = position;
-    if (moved) emit currentChanged(m_pos);
+    if (moved) tellCurrent(m_pos);
     try {
         notifyDetails();
     } catch (const DataError&) {
@@ -239,7 +308,7 @@ void Dataset::scrollTo(int position, bool fireHooks)
         if (moved) {
             m_pos = from;
             m_bof = m_eof = false;
-            emit currentChanged(m_pos);
+            tellCurrent(m_pos);
             notifyDetails();
         }
         throw;
@@ -371,10 +440,17 @@ void Dataset::fetchRange(int from, int to, bool forDisplay) const
     if (wanted.isEmpty()) return;
     auto* self = const_cast<Dataset*>(this);
     try {
-        // While another program holds the file, painting a grid must not wait for it again.
+        // While another program holds the file, painting a grid must not wait for it again; nor
+        // for a server that was lost (it is connected to again from the idle timer).
         std::optional<Connection::NoWait> noWait;
-        if (forDisplay && m_connection->isLockedOut()) noWait.emplace(m_connection);
-        self->fetchRows(wanted, m_cache);
+        if (forDisplay &&
+            (m_connection->isLockedOut() || !m_connection->lostServerText().isEmpty()))
+            noWait.emplace(m_connection);
+        try {
+            self->fetchRows(wanted, m_cache);
+        } catch (const DataError& e) {
+            failReading(e);
+        }
     } catch (const LockedError& e) {
         if (m_connection->noteLocked() && forDisplay) emit self->readBlocked(e.message());
         throw;
@@ -488,7 +564,7 @@ qint64 Dataset::writeInsert(const Row&, const QVector<bool>&)
     fail(QStringLiteral("Cannot modify a read-only dataset"));
 }
 
-bool Dataset::writeUpdate(qint64, const Row&, const QVector<bool>&, const Row&)
+bool Dataset::writeUpdate(qint64, const Row&, const QVector<bool>&, const Row&, Row&)
 {
     fail(QStringLiteral("Cannot modify a read-only dataset"));
 }
@@ -504,10 +580,11 @@ void Dataset::startNewRow(int position)
     m_buffer = Row(m_fields.size());
     m_changed = QVector<bool>(m_fields.size(), false);
     m_modified = false;
+    m_refused = false;
     m_bof = m_eof = false;
     setState(State::Insert);
     emit rowInserted(position);
-    emit currentChanged(position);
+    tellCurrent(position);
     notifyDetails();
 }
 
@@ -545,6 +622,8 @@ void Dataset::edit()
     m_original = m_buffer;
     m_changed = QVector<bool>(m_fields.size(), false);
     m_modified = false;
+    m_refused = false;
+    m_elsewhere = false;
     setState(State::Edit);
     if (hooks.afterEdit) hooks.afterEdit(*this);
 }
@@ -554,32 +633,70 @@ void Dataset::post()
     checkOpen();
     if (!isEditing()) return;
     if (hooks.beforePost) hooks.beforePost(*this);
+    // A failure to write names the row as the user knows it; on a lost server what was typed
+    // is kept for a save once it is back.
+    const auto failSaving = [this](const DataError& e, const char* what) {
+        QString message =
+            QStringLiteral("%1 could not be %2: %3")
+                .arg(capitalized(rowName(m_buffer)), QLatin1String(what), e.message());
+        if (m_connection && !m_connection->lostServerText().isEmpty())
+            message += QStringLiteral(" What you typed is kept: save it again then.");
+        if (dynamic_cast<const LockedError*>(&e)) throw LockedError(message);
+        throw DataError(message);
+    };
     if (m_state == State::Insert) {
-        const qint64 key = writeInsert(m_buffer, m_changed);
+        qint64 key = 0;
+        try {
+            key = writeInsert(m_buffer, m_changed);
+        } catch (const RowChangedError&) {
+            throw;
+        } catch (const DataError& e) {
+            failSaving(e, "saved");
+        }
         m_cache.remove(key);
         const int pos = m_insertPos;
         m_keys.insert(pos, key);
         m_positions.clear();
         m_insertPos = -1;
         m_pos = pos;
-        m_buffer.clear();
-        m_modified = false;
-        setState(State::Browse);
+        leaveEditing();
         emit rowChanged(pos);
         notifyDetails();
     } else {
         const qint64 key = m_keys.at(m_pos);
-        if (m_modified && !writeUpdate(key, m_buffer, m_changed, m_original))
-            refuseChangedRow(key);
-        m_cache.remove(key);
-        m_buffer.clear();
-        m_original.clear();
-        m_modified = false;
-        setState(State::Browse);
+        bool written = true;
+        Row stored;
+        try {
+            written = !m_modified || writeUpdate(key, m_buffer, m_changed, m_original, stored);
+        } catch (const RowGoneError&) {
+            throw RowGoneError(QStringLiteral("%1 could not be saved: %2 deleted it after it was "
+                                              "read here. Cancel your edit (Esc); the row is gone.")
+                                   .arg(capitalized(rowName(m_buffer)), otherParty()));
+        } catch (const RowChangedError&) {
+            throw;
+        } catch (const DataError& e) {
+            failSaving(e, "saved");
+        }
+        if (!written) refuseChangedRow(key);
+        if (stored.isEmpty())
+            m_cache.remove(key);
+        else
+            m_cache.insert(key, stored);
+        leaveEditing();
         emit rowChanged(m_pos);
         notifyDetails();
     }
     if (hooks.afterPost) hooks.afterPost(*this);
+}
+
+void Dataset::leaveEditing()
+{
+    m_buffer.clear();
+    m_original.clear();
+    m_modified = false;
+    m_refused = false;
+    m_elsewhere = false;
+    setState(State::Browse);
 }
 
 void Dataset::cancel()
@@ -590,57 +707,98 @@ void Dataset::cancel()
     if (m_state == State::Insert) {
         const int row = m_insertPos;
         m_insertPos = -1;
-        m_buffer.clear();
-        m_modified = false;
         m_pos = m_keys.isEmpty() ? -1 : std::min(row, int(m_keys.size()) - 1);
-        setState(State::Browse);
+        leaveEditing();
         emit rowRemoved(row);
-        emit currentChanged(m_pos);
+        tellCurrent(m_pos);
         notifyDetails();
     } else {
-        m_buffer.clear();
-        m_modified = false;
-        setState(State::Browse);
+        leaveEditing();
         emit rowChanged(m_pos);
     }
     if (hooks.afterCancel) hooks.afterCancel(*this);
 }
 
-void Dataset::refuseChangedRow(qint64 key)
+QString Dataset::rowsTitle() const
 {
-    // The row as the other program left it, with what was typed here over it: the edit goes on,
-    // and saving again puts the typed values over the other program's change on purpose.
-    m_cache.remove(key);
-    rowChangedElsewhere(key);
-    const Row stored = storedRow(m_pos);
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (!m_changed.value(i)) m_buffer[i] = stored.value(i);
-    m_original = stored;
-    emit rowChanged(m_pos);
+    if (!rowsName.isEmpty()) return rowsName;
+    const QString table = storedTable();
+    return table.isEmpty() ? QStringLiteral("the rows of %1").arg(m_name)
+                           : QStringLiteral("the table %1").arg(table);
+}
 
-    QString row;
-    if (describeRow) row = describeRow(stored);
-    if (row.isEmpty()) {
+void Dataset::failReading(const DataError& e, const char* doing) const
+{
+    const QString message =
+        QStringLiteral("%1 %2 failed: %3").arg(QLatin1String(doing), rowsTitle(), e.message());
+    if (dynamic_cast<const LockedError*>(&e)) throw LockedError(message);
+    throw DataError(message);
+}
+
+QString Dataset::otherParty() const
+{
+    return m_connection && m_connection->isServer() ? QStringLiteral("another station")
+                                                    : QStringLiteral("another program");
+}
+
+QString Dataset::rowName(const Row& row) const
+{
+    QString name;
+    if (describeRow) name = describeRow(row);
+    if (name.isEmpty()) {
         int keyField = -1;
         for (int i = 0; i < m_fields.size() && keyField < 0; ++i)
             if (m_fields[i].kind == schema::Kind::Counter) keyField = i;
-        row = keyField >= 0 ? QStringLiteral("the row with %1 %2")
-                                  .arg(m_fields[keyField].name, stored.value(keyField).toString())
-                            : QStringLiteral("the current row");
+        name = keyField >= 0 && !row.value(keyField).isNull()
+                   ? QStringLiteral("the row with %1 %2")
+                         .arg(m_fields[keyField].name, row.value(keyField).toString())
+                   : QStringLiteral("the current row");
     }
-    const QString table = storedTable();
+    return name;
+}
+
+void Dataset::refuseChangedRow(qint64 key)
+{
+    // The row as the other program left it, with what was typed here over it: the edit goes on,
+    // and only an explicit save puts the typed values over the other program's change.
+    m_cache.remove(key);
+    rowChangedElsewhere(key);
+    const Row stored = storedRow(m_pos);
+    bool alreadyThere = true;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (!m_changed.value(i))
+            m_buffer[i] = stored.value(i);
+        else if (convert::toText(m_buffer[i], m_fields[i].kind) !=
+                 convert::toText(stored.value(i), m_fields[i].kind))
+            alreadyThere = false;
+    }
+    m_original = stored;
+    m_elsewhere = false; // read again now
+    // Every value typed is what the row holds now (the same change made elsewhere, or a save
+    // whose answer the server never sent): nothing is left to write.
+    if (alreadyThere) return;
+    m_refused = true;
+    emit rowChanged(m_pos);
     throw RowChangedError(
-        QStringLiteral("%1%2 was changed by another program after it was read here, so it was "
-                       "not saved. The row has been read again; what you typed is still in the "
-                       "editor. Save again to put your values over the other program's change, "
-                       "or cancel to keep that change.")
-            .arg(row.left(1).toUpper() + row.mid(1),
-                 table.isEmpty() ? QString() : QStringLiteral(" in the table %1").arg(table)));
+        QStringLiteral("%1 was changed by %2 after it was read here, so your change was not "
+                       "saved. The row now shows that change with what you typed over it: save "
+                       "the row again (Enter) to put your values over it, or cancel your edit "
+                       "(Esc) to keep the other change.")
+            .arg(capitalized(rowName(stored)), otherParty()));
 }
 
 void Dataset::checkBrowseMode()
 {
     if (!isEditing()) return;
+    if (m_refused) {
+        // Leaving the row is no answer to the refusal: the other change is not overwritten
+        // behind the user's back, and what was typed is not dropped either.
+        throw RowChangedError(
+            QStringLiteral("Your change to %1 has not been saved: %2 changed the row after it "
+                           "was read here. Save the row again (Enter) to put your values over "
+                           "that change, or cancel your edit (Esc) to keep it.")
+                .arg(rowName(m_buffer), otherParty()));
+    }
     if (m_modified)
         post();
     else
@@ -667,13 +825,15 @@ void Dataset::remove()
         d->checkBrowseMode();
     if (hooks.beforeScroll) hooks.beforeScroll(*this);
     const qint64 key = m_keys.at(m_pos);
-    writeDelete(key);
-    if (m_state == State::Edit) {
-        m_buffer.clear();
-        m_original.clear();
-        m_modified = false;
-        setState(State::Browse);
+    try {
+        writeDelete(key);
+    } catch (const DataError& e) {
+        const QString message = QStringLiteral("%1 could not be deleted: %2")
+                                    .arg(capitalized(rowName(storedRow(m_pos))), e.message());
+        if (dynamic_cast<const LockedError*>(&e)) throw LockedError(message);
+        throw DataError(message);
     }
+    if (m_state == State::Edit) leaveEditing();
     const int row = m_pos;
     m_keys.remove(row);
     m_positions.clear();
@@ -681,7 +841,7 @@ void Dataset::remove()
     m_pos = m_keys.isEmpty() ? -1 : std::min(row, int(m_keys.size()) - 1);
     m_bof = m_eof = m_keys.isEmpty();
     emit rowRemoved(row);
-    emit currentChanged(m_pos);
+    tellCurrent(m_pos);
     notifyDetails();
     if (hooks.afterDelete) hooks.afterDelete(*this);
     if (hooks.afterScroll) hooks.afterScroll(*this);
@@ -699,6 +859,132 @@ bool Dataset::locate(const QString&, const QVariant&, int)
 {
     checkOpen();
     fail(QStringLiteral("Locate is not supported by this view"));
+}
+
+// ---- live changes ----
+
+bool Dataset::concerns(const SavedChange& change) const
+{
+    const QString table = storedTable();
+    return !table.isEmpty() && change.table.compare(table, Qt::CaseInsensitive) == 0;
+}
+
+bool Dataset::orderDependsOn(const QStringList&) const
+{
+    return false;
+}
+
+void Dataset::changedElsewhere(const QList<SavedChange>& changes, bool everything)
+{
+    if (!isOpen()) return;
+    bool keysChanged = everything || m_livePending;
+    QList<qint64> rows; // changed in place
+    bool editedRowChanged = false;
+    const qint64 editedKey =
+        m_state == State::Edit && m_pos >= 0 && m_pos < m_keys.size() ? m_keys[m_pos] : -1;
+    for (const SavedChange& c : changes) {
+        if (!concerns(c)) continue;
+        if (c.kind != SavedChange::Updated || orderDependsOn(c.fields) || !keysAreRowKeys())
+            keysChanged = true;
+        if (c.kind == SavedChange::Inserted || !keysAreRowKeys()) continue;
+        rows.append(c.key);
+        if (c.key == editedKey) editedRowChanged = true;
+    }
+    if (!keysChanged && rows.isEmpty()) return;
+
+    // Reading again never waits: for another program's lock, or for a server that is gone.
+    // What cannot be read now is read at a later look.
+    Connection::NoWait noWait(m_connection);
+    if (everything && editedKey >= 0 && !m_elsewhere) {
+        // A file tells only that something changed: the edited row is compared as stored.
+        try {
+            QHash<qint64, Row> now;
+            fetchRows({editedKey}, now);
+            const Row stored = now.value(editedKey);
+            for (int i = 0; i < m_fields.size() && !editedRowChanged; ++i)
+                editedRowChanged = convert::toText(stored.value(i), m_fields[i].kind) !=
+                                   convert::toText(m_original.value(i), m_fields[i].kind);
+        } catch (const DataError&) {
+        }
+    }
+    if (editedRowChanged && !m_elsewhere) {
+        m_elsewhere = true; // marked, never replaced: the save follows the conflict rule
+        emit rowChanged(m_pos);
+    }
+
+    // A new row being typed, or a detail row in editing, would lose its place: the change waits
+    // until the editing is over.
+    bool busy = m_state == State::Insert;
+    for (const DetailView* d : std::as_const(m_details))
+        busy = busy || d->isEditing();
+    const int current = m_pos;
+    const qint64 currentKey = m_pos >= 0 && m_pos < m_keys.size() ? m_keys[m_pos] : -1;
+    bool currentChanged = false;
+    for (qint64 key : std::as_const(rows)) {
+        if (key == editedKey) continue;
+        m_cache.remove(key);
+        rowChangedElsewhere(key);
+        if (key == currentKey) currentChanged = true;
+    }
+    if (busy) {
+        m_livePending = m_livePending || keysChanged;
+        return;
+    }
+    if (keysChanged) {
+        try {
+            if (everything) {
+                // Which rows changed is not known: every row is read again when shown (the row
+                // being edited keeps its own values).
+                m_cache.clear();
+                currentChanged = true;
+            }
+            QVector<qint64> keys = keysNow();
+            m_livePending = false;
+            takeKeys(std::move(keys));
+        } catch (const DataError&) {
+            m_livePending = true;
+            return;
+        }
+    } else {
+        for (qint64 key : std::as_const(rows)) {
+            const int pos = positionOfKey(key);
+            if (pos >= 0) emit rowChanged(pos);
+        }
+    }
+    const bool moved = m_pos != current || (m_pos >= 0 && m_keys.value(m_pos) != currentKey);
+    if (m_state == State::Browse && (moved || currentChanged)) {
+        try {
+            if (moved) notifyDetails();
+            if (hooks.afterScroll) hooks.afterScroll(*this);
+        } catch (const DataError&) {
+        } catch (const Abort&) {
+        }
+    }
+}
+
+void Dataset::takeKeys(QVector<qint64> keys)
+{
+    const qint64 currentKey = m_pos >= 0 && m_pos < m_keys.size() ? m_keys[m_pos] : -1;
+    int pos = -1;
+    if (currentKey >= 0) {
+        const auto it = std::find(keys.cbegin(), keys.cend(), currentKey);
+        if (it != keys.cend()) pos = int(it - keys.cbegin());
+    }
+    if (pos < 0 && m_state == State::Edit && currentKey >= 0) {
+        // The row being edited was deleted elsewhere: it stays where it was until the edit ends
+        // (its save then says it is gone).
+        pos = std::clamp(m_pos, 0, int(keys.size()));
+        keys.insert(pos, currentKey);
+        if (!m_elsewhere) m_elsewhere = true;
+    }
+    if (pos < 0) pos = keys.isEmpty() ? -1 : std::clamp(m_pos, 0, int(keys.size()) - 1);
+    m_keys = std::move(keys);
+    m_positions.clear();
+    m_pos = pos;
+    m_bof = pos <= 0;
+    m_eof = m_keys.isEmpty();
+    emit reset();
+    tellCurrent(m_pos);
 }
 
 void Dataset::notifyDetails()

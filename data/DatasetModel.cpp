@@ -213,14 +213,19 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
             return int(m_columns[section].titleAlignment);
         return {};
     }
-    if (role != Qt::DisplayRole || !m_dataset || section != m_dataset->currentDisplayRow())
+    const bool current = m_dataset && section == m_dataset->currentDisplayRow();
+    if (role == Qt::ToolTipRole && current && m_dataset->isChangedElsewhere())
+        return QStringLiteral("Changed at another station while you were editing it: saving "
+                              "shows you that change first");
+    if (role != Qt::DisplayRole || !current)
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
-    // The row indicator: the current row, marked by what is being done to it.
+    // The row indicator: the current row, marked by what is being done to it; a row being
+    // edited that another station changed meanwhile is marked so.
     switch (m_dataset->state()) {
     case Dataset::State::Insert:
         return QStringLiteral("*");
     case Dataset::State::Edit:
-        return QStringLiteral("I");
+        return m_dataset->isChangedElsewhere() ? QStringLiteral("!") : QStringLiteral("I");
     default:
         return QStringLiteral("\u25B6");
     }

@@ -95,15 +95,25 @@ QVector<qint64> DetailView::loadKeys()
             keys.append(key);
             if (keys.size() <= kRowsReadWithKeys) rows.insert(key, m_access.rowFrom(q));
         }
-    } catch (const LockedError& e) {
-        throw LockedError(QStringLiteral("%1: Reading the table %2 failed: %3")
-                              .arg(name(), m_access.table(), e.message()));
     } catch (const DataError& e) {
-        throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
-                            .arg(name(), m_access.table(), e.message()));
+        failReading(e);
     }
     m_linked = linked;
     return keys;
+}
+
+bool DetailView::concerns(const SavedChange& change) const
+{
+    if (!m_linked || !TableView::concerns(change)) return false;
+    return change.lists.isEmpty() || change.lists.contains(*m_linked);
+}
+
+bool DetailView::orderDependsOn(const QStringList& fields) const
+{
+    for (const QString& f : fields)
+        for (const QString& c : m_indexFields)
+            if (f.compare(c, Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 void DetailView::releaseStatements()
@@ -123,6 +133,40 @@ void DetailView::masterChanged()
     reloadKeys();
     notifyDetails();
     if (hooks.afterScroll) hooks.afterScroll(*this);
+}
+
+bool DetailView::orderHeldRows(QVector<qint64>& keys) const
+{
+    // The order fields after the link (equal in every row), then the key, as the server or
+    // the file sorts them: numbers only, an empty one last on a server and first in a file.
+    QVector<int> columns;
+    for (int i = 1; i < m_indexFields.size(); ++i) {
+        const int c = fieldIndex(m_indexFields[i]);
+        if (c < 0) return false;
+        const schema::Kind kind = fieldInfo(c).kind;
+        if (kind != schema::Kind::Whole && kind != schema::Kind::Decimal &&
+            kind != schema::Kind::Counter)
+            return false;
+        columns.append(c);
+    }
+    const QHash<qint64, Row>& rows = m_cache;
+    for (const qint64 key : std::as_const(keys))
+        if (!rows.contains(key)) return false;
+    const bool emptyLast = connection()->isServer();
+    std::stable_sort(keys.begin(), keys.end(), [&](qint64 a, qint64 b) {
+        const Row& ra = rows[a];
+        const Row& rb = rows[b];
+        for (const int c : std::as_const(columns)) {
+            const QVariant& va = ra.at(c);
+            const QVariant& vb = rb.at(c);
+            if (va.isNull() != vb.isNull()) return va.isNull() != emptyLast;
+            if (va.isNull()) continue;
+            const double da = va.toDouble(), db = vb.toDouble();
+            if (da != db) return da < db;
+        }
+        return a < b;
+    });
+    return true;
 }
 
 } // namespace corvane

@@ -29,6 +29,11 @@ protected:
     QVector<FieldInfo> loadFields() override;
     QVector<qint64> loadKeys() override;
     void releaseStatements() override;
+    // A change of a tool of the list shown (before or after it), and the link and order fields.
+    bool concerns(const SavedChange& change) const override;
+    bool orderDependsOn(const QStringList& fields) const override;
+    QVector<qint64> keysNow() override { return loadKeys(); }
+    bool orderHeldRows(QVector<qint64>& keys) const override;
 
 private:
     friend class Dataset;

@@ -5,6 +5,7 @@
 #include "data/RawStatement.h"
 
 #include <QSqlRecord>
+#include <functional>
 #include <libpq-fe.h>
 #include <memory>
 #include <sqlite3.h>
@@ -45,15 +46,26 @@ public:
     {
         connection.restoreServer();
         m_pg = connection.serverHandle();
-        if (PQtransactionStatus(m_pg) != PQTRANS_IDLE)
+        if (connection.inTransaction())
             throw DataError(QStringLiteral("A query cannot run while changes are being written; "
                                            "try again when they are done."));
-        check(Result(PQexec(m_pg, "BEGIN READ ONLY")).get());
+        check(run([](pg_conn* c) { return PQsendQuery(c, "BEGIN READ ONLY"); }).get());
     }
-    ~ReadOnlyRun() { PQclear(PQexec(m_pg, "ROLLBACK")); }
+    ~ReadOnlyRun()
+    {
+        try {
+            if (m_connection.inTransaction()) m_connection.execute(QStringLiteral("ROLLBACK"));
+        } catch (const DataError&) {
+        }
+    }
     ReadOnlyRun(const ReadOnlyRun&) = delete;
     ReadOnlyRun& operator=(const ReadOnlyRun&) = delete;
     pg_conn* handle() const { return m_pg; }
+    // A statement sent through `send`, its answer waited for as long as a server may take.
+    Result run(const std::function<int(pg_conn*)>& send) const
+    {
+        return Result(m_connection.serverCall(send));
+    }
 
     // Throws the failure of a result: a statement that would write, or several statements, is
     // refused with the message of the read-only rule.
@@ -135,8 +147,9 @@ QVector<FieldInfo> QueryView::loadServerFields(QString* baseTable, QStringList* 
 {
     ReadOnlyRun run(*connection());
     const QByteArray sql = RawStatement::numberedMarks(m_sql, nullptr);
-    run.check(Result(PQprepare(run.handle(), "", sql.constData(), 0, nullptr)).get());
-    const Result described(PQdescribePrepared(run.handle(), ""));
+    run.check(run.run([&](pg_conn* c) { return PQsendPrepare(c, "", sql.constData(), 0, nullptr); })
+                  .get());
+    const Result described(run.run([](pg_conn* c) { return PQsendDescribePrepared(c, ""); }));
     run.check(described.get());
     const int columns = PQnfields(described.get());
     if (columns == 0) fail(kOnlyReadOnly);
@@ -154,7 +167,8 @@ QVector<FieldInfo> QueryView::loadServerFields(QString* baseTable, QStringList* 
                                       QByteArray::number(table) +
                                       QByteArrayLiteral(" AND a.attnum = ") +
                                       QByteArray::number(column);
-            const Result names(PQexec(run.handle(), lookup.constData()));
+            const Result names(
+                run.run([&](pg_conn* c) { return PQsendQuery(c, lookup.constData()); }));
             run.check(names.get());
             if (PQntuples(names.get()) == 1) {
                 tableName = text(PQgetvalue(names.get(), 0, 0));
@@ -269,8 +283,10 @@ QVector<qint64> QueryView::loadKeys()
         if (connection()->isServer()) {
             ReadOnlyRun run(*connection());
             const QByteArray sql = RawStatement::numberedMarks(m_sql, nullptr);
-            const Result r(PQexecParams(run.handle(), sql.constData(), 0, nullptr, nullptr,
-                                        nullptr, nullptr, 0));
+            const Result r(run.run([&](pg_conn* c) {
+                return PQsendQueryParams(c, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr,
+                                         0);
+            }));
             run.check(r.get());
             const int rows = PQntuples(r.get());
             const int columns = std::min(n, PQnfields(r.get()));
@@ -345,7 +361,7 @@ qint64 QueryView::writeInsert(const Row& values, const QVector<bool>& set)
 }
 
 bool QueryView::writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
-                            const Row& original)
+                            const Row& original, Row&)
 {
     const qint64 baseKey = convert::toWhole(m_rows[key][m_keyField], Kind::Counter, QString());
     // Only the columns the statement reads can be compared with what the view read.

@@ -30,11 +30,13 @@ protected:
     void fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into) override;
     qint64 writeInsert(const Row& values, const QVector<bool>& set) override;
     bool writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
-                     const Row& original) override;
+                     const Row& original, Row& stored) override;
     void rowChangedElsewhere(qint64 key) override;
     QString storedTable() const override { return m_editable ? m_base.table() : QString(); }
     void writeDelete(qint64 key) override;
     bool canModify() const override { return m_editable; }
+    // A change of its table runs the statement again.
+    bool keysAreRowKeys() const override { return false; }
 
 private:
     QVector<FieldInfo> loadServerFields(QString* baseTable, QStringList* origins, bool* oneTable);

@@ -82,8 +82,15 @@ RawStatement::~RawStatement()
     if (m_result) PQclear(m_result);
     if (m_pg && !m_name.isEmpty() && m_connection->isConnected() &&
         m_connection->serverHandle() == m_pg && PQstatus(m_pg) == CONNECTION_OK &&
-        PQtransactionStatus(m_pg) == PQTRANS_IDLE)
-        PQclear(PQexec(m_pg, ("DEALLOCATE " + m_name).constData()));
+        PQtransactionStatus(m_pg) == PQTRANS_IDLE && m_session == m_connection->serverSession()) {
+        try {
+            const QByteArray sql = "DEALLOCATE " + m_name;
+            PQclear(m_connection->serverCall(
+                [&](pg_conn* c) { return PQsendQuery(c, sql.constData()); }));
+        } catch (const DataError&) {
+            // A connection that went takes its statements with it.
+        }
+    }
     if (m_stmt) sqlite3_finalize(m_stmt);
 }
 
@@ -91,8 +98,10 @@ void RawStatement::prepareOnServer()
 {
     m_name = "corvane_" + QByteArray::number(statementSerial.fetch_add(1));
     m_session = m_connection->serverSession();
-    PGresult* r = PQprepare(m_pg, m_name.constData(), m_serverSql.constData(),
-                            int(m_params.size()), nullptr);
+    PGresult* r = m_connection->serverCall([this](pg_conn* c) {
+        return PQsendPrepare(c, m_name.constData(), m_serverSql.constData(), int(m_params.size()),
+                             nullptr);
+    });
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
         m_name.clear();
         failOnServer(r);
@@ -178,13 +187,16 @@ bool RawStatement::step()
     if (m_pg) {
         if (!m_result) {
             // After a lost connection: connected again, the statement is prepared anew.
-            if (m_connection->restoreServer() && m_session != m_connection->serverSession())
+            if (m_connection->restoreServer() &&
+                (m_name.isEmpty() || m_session != m_connection->serverSession()))
                 prepareOnServer();
             std::vector<const char*> values(m_params.size());
             for (size_t i = 0; i < m_params.size(); ++i)
                 values[i] = m_nulls[i] ? nullptr : m_params[i].constData();
-            PGresult* r = PQexecPrepared(m_pg, m_name.constData(), int(values.size()),
-                                         values.data(), nullptr, nullptr, 0);
+            PGresult* r = m_connection->serverCall([&](pg_conn* c) {
+                return PQsendQueryPrepared(c, m_name.constData(), int(values.size()), values.data(),
+                                           nullptr, nullptr, 0);
+            });
             if (PQresultStatus(r) != PGRES_TUPLES_OK && PQresultStatus(r) != PGRES_COMMAND_OK)
                 failOnServer(r);
             m_result = r;

@@ -41,6 +41,15 @@ const TableDef* DatabaseDef::table(const QString& name) const
     return nullptr;
 }
 
+int textLength(const QString& text)
+{
+    int n = 0;
+    for (int i = 0; i < text.size(); ++i, ++n)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    return n;
+}
+
 QString quoted(const QString& identifier)
 {
     QString out = identifier;
@@ -58,7 +67,7 @@ QString declaredType(Kind kind)
     case Kind::Decimal:
         return QStringLiteral("DOUBLE");
     case Kind::Text:
-        return QStringLiteral("VARCHAR(255)");
+        return QStringLiteral("VARCHAR(%1)").arg(TextLength);
     case Kind::LongText:
         return QStringLiteral("LONGTEXT");
     case Kind::YesNo:
@@ -95,7 +104,7 @@ QString serverType(Kind kind)
     case Kind::Decimal:
         return QStringLiteral("double precision");
     case Kind::Text:
-        return QStringLiteral("varchar(255) COLLATE \"C\"");
+        return QStringLiteral("varchar(%1) COLLATE \"C\"").arg(TextLength);
     case Kind::LongText:
         return QStringLiteral("text COLLATE \"C\"");
     case Kind::YesNo:
@@ -208,7 +217,9 @@ const TableDef& tool8Table()
                     "T_BRAND", "T_PICTURE", "T_ID"});
         f += {{"T_NUM_REQ", Kind::Whole}};
         // Not needed by the program (the tool view sorts itself) but it keeps the view fast.
-        return makeTable("Tool8", f, {{"S_ID_S_NUMBER", {"S_ID", "S_NUMBER"}, false}});
+        TableDef table = makeTable("Tool8", f, {{"S_ID_S_NUMBER", {"S_ID", "S_NUMBER"}, false}});
+        table.listField = QStringLiteral("S_ID");
+        return table;
     }();
     return t;
 }

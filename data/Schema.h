@@ -18,6 +18,13 @@ enum class Kind {
     YesNo,    // Boolean
 };
 
+// The most characters a text field holds, in a file as on a server (VARCHAR(255)): both refuse
+// longer text alike.
+constexpr int TextLength = 255;
+
+// The number of characters of `text` as a text field counts them (code points).
+int textLength(const QString& text);
+
 struct FieldDef
 {
     QString name;
@@ -37,6 +44,8 @@ struct TableDef
     QString name;
     QList<FieldDef> fields;
     QList<IndexDef> indexes;
+    // The field that ties a row to its tool list (Tool8's S_ID); empty for other tables.
+    QString listField = {};
 
     QStringList fieldNames() const;
     int fieldIndex(const QString& name) const; // any letter case; -1 when missing

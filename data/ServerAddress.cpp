@@ -82,6 +82,31 @@ ServerAddress::ServerAddress(const QString& text) : m_text(text.trimmed())
     m_keywords = parts.join(QLatin1Char(' '));
 }
 
+namespace {
+QString keywordPart(const QString& name, QString value)
+{
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    value.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QStringLiteral("%1='%2'").arg(name, value);
+}
+} // namespace
+
+QString ServerAddress::keywordsWith(const QList<QPair<QString, QString>>& defaults,
+                                    const QString& options) const
+{
+    QStringList parts;
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names[i] != QLatin1String("options"))
+            parts.append(keywordPart(m_names[i], m_values[i]));
+    for (const auto& [name, v] : defaults)
+        if (!m_names.contains(name)) parts.append(keywordPart(name, v));
+    const QString own = value("options");
+    const QString all = own.isEmpty() ? options : own + QLatin1Char(' ') + options;
+    if (!all.trimmed().isEmpty())
+        parts.append(keywordPart(QStringLiteral("options"), all.trimmed()));
+    return parts.join(QLatin1Char(' '));
+}
+
 QString ServerAddress::value(const char* keyword) const
 {
     const int i = m_names.indexOf(QLatin1String(keyword));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -30,9 +31,15 @@ public:
     QString host() const; // as given, else PGHOST, else the local socket
     QString database() const;
     const QString& text() const { return m_text; }
+    // A keyword's value as given; empty when it is not given.
+    QString value(const char* keyword) const;
+
+    // The keywords with `defaults` added where the string does not give them, and `options`
+    // (server settings, "-c name=value ...") put after the string's own options.
+    QString keywordsWith(const QList<QPair<QString, QString>>& defaults,
+                         const QString& options) const;
 
 private:
-    QString value(const char* keyword) const;
     QString m_text;
     QString m_keywords;
     QStringList m_names, m_values;

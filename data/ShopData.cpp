@@ -45,6 +45,8 @@ void ShopData::setUp()
         if (!description.isEmpty()) name += QStringLiteral(" \"%1\"").arg(description);
         return name;
     };
+    Table1.rowsName = QStringLiteral("the tool lists");
+    Table2.rowsName = QStringLiteral("the tools of the tool list");
     DataSource1.setObjectName(QStringLiteral("DataSource1"));
     DataSource2.setObjectName(QStringLiteral("DataSource2"));
 }

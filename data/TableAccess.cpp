@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/DataError.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace corvane {
@@ -21,13 +22,52 @@ TableAccess::TableAccess(Connection* connection, const QString& table) : m_conne
     }
     if (m_keyColumn.isEmpty()) m_keyColumn = QStringLiteral("rowid");
     m_selectList = select.join(QLatin1String(", "));
+    if (const schema::TableDef* def = schema::knownTable(m_table); def && !def->listField.isEmpty())
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (m_fields[i].name.compare(def->listField, Qt::CaseInsensitive) == 0) m_listField = i;
+}
+
+QString TableAccess::notifying(const QString& write, char kind, bool withRow) const
+{
+    QString returning =
+        m_listField < 0 ? QStringLiteral(" RETURNING %1 AS k, NULL::bigint AS l").arg(m_keyColumn)
+                        : QStringLiteral(" RETURNING %1 AS k, %2 AS l")
+                              .arg(m_keyColumn, m_connection->quote(m_fields[m_listField].name));
+    // The row as written comes back in the answer: no second round trip to read it again.
+    QString row;
+    if (withRow) {
+        returning += QLatin1String(", ") + m_selectList;
+        for (const FieldInfo& f : m_fields)
+            row += QLatin1String("w.") + m_connection->quote(f.name) + QLatin1String(", ");
+    }
+    // "<table> <kind> <key> <lists> <fields>"; the table, old list and fields go as parameters.
+    return QStringLiteral("WITH w AS (%1%2) SELECT w.k, %5pg_notify('%3', ?::text || ' %4 ' || "
+                          "w.k || ' ' || coalesce(nullif(concat_ws(',', ?::text, w.l::text), ''), "
+                          "'-') || ' ' || ?::text) FROM w")
+        .arg(write, returning, QLatin1String(Connection::ChangeChannel), QChar::fromLatin1(kind),
+             row);
+}
+
+void TableAccess::addNoticeBinds(QVariantList& binds, const QVariant& oldList,
+                                 const QString& fields) const
+{
+    binds.append(m_table);
+    binds.append(oldList.isNull() ? QVariant() : QVariant(oldList.toString()));
+    binds.append(fields.isEmpty() ? QStringLiteral("-") : fields);
 }
 
 namespace {
-QString failure(const Connection* connection, const QSqlQuery& q)
+// The failure of a statement run through Qt SQL (on a file): another program's lock is a
+// LockedError, as for the statements the engine runs itself.
+[[noreturn]] void fail(const Connection* connection, const QSqlQuery& q)
 {
     const QString lost = connection->lostServerText();
-    return lost.isEmpty() ? sqlErrorText(q) : lost;
+    if (!lost.isEmpty()) throw DataError(lost);
+    const QString text = sqlErrorText(q);
+    const QString code = q.lastError().nativeErrorCode();
+    if (code == QLatin1String("5") || code == QLatin1String("6")) // SQLITE_BUSY, SQLITE_LOCKED
+        throw LockedError(lockedMessage(text));
+    throw DataError(text);
 }
 
 constexpr int kFetchBatch = 64; // keys per prepared fetch; short batches repeat their last key
@@ -74,12 +114,9 @@ void TableAccess::fetch(const QVector<qint64>& keys, QHash<qint64, Dataset::Row>
             while (q.step())
                 into.insert(q.integer(0), rowFrom(q));
         }
-    } catch (const LockedError& e) {
-        throw LockedError(
-            QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
-    } catch (const DataError& e) {
-        throw DataError(
-            QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
+    } catch (const DataError&) {
+        // The view names its rows in the message.
+        throw;
     }
 }
 
@@ -110,7 +147,18 @@ QVariant TableAccess::bindable(int field, const QVariant& v) const
         return convert::toDecimal(v, Kind::Decimal, m_fields[field].name);
     case Kind::YesNo:
         return convert::toYesNo(v, Kind::YesNo) ? 1 : 0;
-    case Kind::Text:
+    case Kind::Text: {
+        // The same limit on either engine: a file refuses what a server would.
+        const QString text = v.toString();
+        const int length = schema::textLength(text);
+        if (length > schema::TextLength)
+            throw DataError(QStringLiteral("the text of %1 is %2 characters long; the field "
+                                           "holds at most %3.")
+                                .arg(m_fields[field].name)
+                                .arg(length)
+                                .arg(schema::TextLength));
+        return text;
+    }
     case Kind::LongText:
         break;
     }
@@ -118,7 +166,7 @@ QVariant TableAccess::bindable(int field, const QVariant& v) const
 }
 
 QVariant TableAccess::writeOnServer(const QString& sql, const QVariantList& binds,
-                                    qint64* changed) const
+                                    qint64* changed, Dataset::Row* row) const
 {
     std::shared_ptr<RawStatement>& stmt = m_writes[sql];
     if (!stmt) stmt = std::make_shared<RawStatement>(*m_connection, sql);
@@ -127,6 +175,7 @@ QVariant TableAccess::writeOnServer(const QString& sql, const QVariantList& bind
     QVariant first;
     if (stmt->step()) {
         first = stmt->value(0);
+        if (row) *row = rowFrom(*stmt);
         stmt->reset();
     }
     if (changed) *changed = stmt->changedRows();
@@ -152,108 +201,109 @@ qint64 TableAccess::insert(const Dataset::Row& values, const QVector<bool>& set)
                        marks.join(QLatin1String(", ")));
     if (m_connection->isServer()) {
         // A server names the new row's counter in its answer.
-        try {
-            return writeOnServer(sql + QLatin1String(" RETURNING ") + m_keyColumn, binds, nullptr)
-                .toLongLong();
-        } catch (const DataError& e) {
-            throw DataError(QStringLiteral("The row could not be added to the table %1: %2")
-                                .arg(m_table, e.message()));
-        }
+        addNoticeBinds(binds, QVariant(), QString());
+        return writeOnServer(notifying(sql, 'i'), binds, nullptr).toLongLong();
     }
     QSqlQuery q(m_connection->database());
     q.prepare(sql);
     for (const QVariant& b : std::as_const(binds))
         q.addBindValue(b);
-    if (!q.exec())
-        throw DataError(QStringLiteral("The row could not be added to the table %1: %2")
-                            .arg(m_table, failure(m_connection, q)));
+    if (!q.exec()) fail(m_connection, q);
     return q.lastInsertId().toLongLong();
 }
 
 bool TableAccess::update(qint64 key, const Dataset::Row& values, const QVector<bool>& changed,
-                         const Dataset::Row& original, const QVector<bool>& compared) const
+                         const Dataset::Row& original, const QVector<bool>& compared,
+                         Dataset::Row* stored) const
 {
-    QStringList sets;
-    QVariantList binds;
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (!changed.value(i) || m_fields[i].kind == Kind::Counter) continue;
-        sets.append(m_connection->quote(m_fields[i].name) + QLatin1String(" = ?"));
-        binds.append(bindable(i, values.value(i)));
-    }
-    if (sets.isEmpty()) return true;
-    // The row is written only while it still holds what was read: another program's change in
-    // between leaves it untouched. Values are compared as stored, an empty field with IS.
-    QString where = m_keyColumn + QLatin1String(" = ?");
-    binds.append(key);
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (!compared.value(i) || m_fields[i].kind == Kind::Counter) continue;
-        where += QLatin1String(" AND ") + m_connection->quote(m_fields[i].name) +
-                 (m_connection->isServer() ? QLatin1String(" IS NOT DISTINCT FROM ?")
-                                           : QLatin1String(" IS ?"));
-        binds.append(original.value(i));
-    }
-    const QString sql =
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-            .arg(m_connection->quote(m_table), sets.join(QLatin1String(", ")), where);
-    qint64 changedRows = 0;
-    if (m_connection->isServer()) {
-        try {
-            writeOnServer(sql, binds, &changedRows);
-        } catch (const DataError& e) {
-            throw DataError(QStringLiteral("The row could not be saved in the table %1: %2")
-                                .arg(m_table, e.message()));
+    const bool server = m_connection->isServer();
+    // The statement depends only on which fields are written and compared (and whether the row
+    // comes back): it is made once for each such shape.
+    const int n = int(m_fields.size());
+    QByteArray shape(2 * n + 1, '-');
+    bool writes = false;
+    for (int i = 0; i < n; ++i) {
+        if (m_fields[i].kind == Kind::Counter) continue;
+        if (changed.value(i)) {
+            shape[2 * i] = 'w';
+            writes = true;
         }
+        if (compared.value(i)) shape[2 * i + 1] = 'c';
+    }
+    if (!writes) return true;
+    if (server && stored) shape[2 * n] = 'r';
+    UpdateStatement& statement = m_updates[shape];
+    if (statement.sql.isEmpty()) {
+        QStringList sets, names;
+        // The row is written only while it still holds what was read: another program's change
+        // in between leaves it untouched. Values are compared as stored, an empty field with IS.
+        QString where = m_keyColumn + QLatin1String(" = ?");
+        for (int i = 0; i < n; ++i) {
+            if (shape[2 * i] == 'w') {
+                sets.append(m_connection->quote(m_fields[i].name) + QLatin1String(" = ?"));
+                names.append(m_fields[i].name);
+            }
+            if (shape[2 * i + 1] == 'c')
+                where += QLatin1String(" AND ") + m_connection->quote(m_fields[i].name) +
+                         (server ? QLatin1String(" IS NOT DISTINCT FROM ?") : QLatin1String(" IS ?"));
+        }
+        const QString sql =
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                .arg(m_connection->quote(m_table), sets.join(QLatin1String(", ")), where);
+        statement.sql = server ? notifying(sql, 'u', stored != nullptr) : sql;
+        statement.fields = names.join(QLatin1Char(','));
+    }
+    QVariantList binds;
+    for (int i = 0; i < n; ++i)
+        if (shape[2 * i] == 'w') binds.append(bindable(i, values.value(i)));
+    binds.append(key);
+    for (int i = 0; i < n; ++i)
+        if (shape[2 * i + 1] == 'c') binds.append(original.value(i));
+    qint64 changedRows = 0;
+    if (server) {
+        addNoticeBinds(binds, m_listField >= 0 ? original.value(m_listField) : QVariant(),
+                       statement.fields);
+        writeOnServer(statement.sql, binds, &changedRows, stored);
     } else {
         QSqlQuery q(m_connection->database());
-        q.prepare(sql);
+        q.prepare(statement.sql);
         for (const QVariant& b : std::as_const(binds))
             q.addBindValue(b);
-        if (!q.exec())
-            throw DataError(QStringLiteral("The row could not be saved in the table %1: %2")
-                                .arg(m_table, failure(m_connection, q)));
+        if (!q.exec()) fail(m_connection, q);
         changedRows = q.numRowsAffected();
     }
     if (changedRows > 0) return true;
     if (exists(key)) return false;
-    throw DataError(QStringLiteral("The row could not be saved: it was deleted from the "
-                                   "table %1 elsewhere.")
-                        .arg(m_table));
+    throw RowGoneError(QStringLiteral("The row could not be saved: it was deleted from the "
+                                      "table %1 elsewhere.")
+                           .arg(m_table));
 }
 
 bool TableAccess::exists(qint64 key) const
 {
     if (m_connection->isServer()) {
-        try {
-            return writeOnServer(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
-                                     .arg(m_connection->quote(m_table), m_keyColumn),
-                                 {key}, nullptr)
-                .isValid();
-        } catch (const DataError& e) {
-            throw DataError(
-                QStringLiteral("Reading the table %1 failed: %2").arg(m_table, e.message()));
-        }
+        return writeOnServer(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
+                                 .arg(m_connection->quote(m_table), m_keyColumn),
+                             {key}, nullptr)
+            .isValid();
     }
     QSqlQuery q(m_connection->database());
     q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
                   .arg(m_connection->quote(m_table), m_keyColumn));
     q.addBindValue(key);
-    if (!q.exec())
-        throw DataError(QStringLiteral("Reading the table %1 failed: %2")
-                            .arg(m_table, failure(m_connection, q)));
+    if (!q.exec()) fail(m_connection, q);
     return q.next();
 }
 
 void TableAccess::remove(qint64 key) const
 {
     if (m_connection->isServer()) {
-        try {
-            writeOnServer(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                              .arg(m_connection->quote(m_table), m_keyColumn),
-                          {key}, nullptr);
-        } catch (const DataError& e) {
-            throw DataError(QStringLiteral("The row could not be deleted from the table %1: %2")
-                                .arg(m_table, e.message()));
-        }
+        QVariantList binds{key};
+        addNoticeBinds(binds, QVariant(), QString());
+        writeOnServer(notifying(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                    .arg(m_connection->quote(m_table), m_keyColumn),
+                                'd'),
+                      binds, nullptr);
         return;
     }
     QSqlQuery q(m_connection->database());
@@ -261,9 +311,7 @@ void TableAccess::remove(qint64 key) const
         QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
             .arg(m_connection->quote(m_table), m_keyColumn));
     q.addBindValue(key);
-    if (!q.exec())
-        throw DataError(QStringLiteral("The row could not be deleted from the table %1: %2")
-                            .arg(m_table, failure(m_connection, q)));
+    if (!q.exec()) fail(m_connection, q);
 }
 
 } // namespace corvane

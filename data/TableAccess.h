@@ -3,6 +3,8 @@
 #include "data/Dataset.h"
 #include "data/RawStatement.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QSqlQuery>
 #include <QString>
 #include <memory>
@@ -29,8 +31,10 @@ public:
     // Writes the changed fields of a row provided the fields marked in `compared` still hold
     // `original`; false, nothing written, when another program changed them. Fails when the row
     // is gone.
+    // `stored`, when given, gets the row as written on a server (the write returns it).
     bool update(qint64 key, const Dataset::Row& values, const QVector<bool>& changed,
-                const Dataset::Row& original, const QVector<bool>& compared) const;
+                const Dataset::Row& original, const QVector<bool>& compared,
+                Dataset::Row* stored = nullptr) const;
     bool exists(qint64 key) const;
     void remove(qint64 key) const;
 
@@ -49,23 +53,42 @@ public:
         m_fetch.reset();
         m_fetchOne.reset();
         m_writes.clear();
+        m_updates.clear();
     }
 
 private:
     QVariant bindable(int field, const QVariant& v) const;
     // On a server, a write goes through libpq with its statement kept prepared (one round trip a
     // save, where Qt's driver takes three): `changed` gets the rows it changed; the first value
-    // of the first row returned, or an invalid QVariant.
-    QVariant writeOnServer(const QString& sql, const QVariantList& binds, qint64* changed) const;
+    // of the first row returned, or an invalid QVariant; `row`, when given, that row as fetch()
+    // reads it.
+    QVariant writeOnServer(const QString& sql, const QVariantList& binds, qint64* changed,
+                           Dataset::Row* row = nullptr) const;
+    // A write on a server as a statement that also sends the notice of the change to the other
+    // stations (see Connection::ChangeChannel), in the same transaction: `write` returns the
+    // changed rows as "k" (key) and "l" (list); `kind` is 'i', 'u' or 'd'. With `withRow` the
+    // statement returns the written row as fetch() reads it. Its last three parameters are
+    // those addNoticeBinds() adds: the table, the list the row belonged to before and the
+    // fields an update changed (comma-separated).
+    QString notifying(const QString& write, char kind, bool withRow = false) const;
+    void addNoticeBinds(QVariantList& binds, const QVariant& oldList, const QString& fields) const;
 
     Connection* m_connection = nullptr;
     QString m_table;
     QString m_keyColumn;
+    int m_listField = -1; // the field tying a row to its tool list, or -1
     QVector<FieldInfo> m_fields;
     QString m_selectList;
     mutable std::shared_ptr<RawStatement> m_fetch;    // a batch of keys
     mutable std::shared_ptr<RawStatement> m_fetchOne; // one key: a row reached by a jump
     mutable QHash<QString, std::shared_ptr<RawStatement>> m_writes; // on a server, by their SQL
+    struct UpdateStatement
+    {
+        QString sql;
+        QString fields; // the fields it writes, for the notice
+    };
+    // By shape: for each field whether it is written and compared; whether the row comes back.
+    mutable QHash<QByteArray, UpdateStatement> m_updates;
 };
 
 } // namespace corvane

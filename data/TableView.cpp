@@ -97,17 +97,17 @@ QVector<qint64> TableView::loadKeys()
             },
             Qt::QueuedConnection);
         return first;
-    } catch (const LockedError& e) {
-        throw LockedError(QStringLiteral("%1: Reading the table %2 failed: %3")
-                              .arg(name(), m_access.table(), e.message()));
     } catch (const DataError& e) {
-        throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
-                            .arg(name(), m_access.table(), e.message()));
+        failReading(e);
     }
 }
 
 QVector<qint64> TableView::allKeys()
 {
+    // The reading on its thread is waited for as long as a server may take to answer; one that
+    // is still at work then is asked for again by the next operation that needs the keys.
+    if (m_rest && !m_rest->waitDone(Connection::ServerAnswerMs))
+        failReading(DataError(QStringLiteral("the database does not answer")));
     const std::unique_ptr<BackgroundKeys> rest = std::move(m_rest);
     if (rest) {
         try {
@@ -124,8 +124,29 @@ QVector<qint64> TableView::allKeys()
         return keys;
     } catch (const DataError& e) {
         // The keys stay pending: the next operation that needs them tries again.
-        throw DataError(QStringLiteral("%1: Reading the table %2 failed: %3")
-                            .arg(name(), m_access.table(), e.message()));
+        failReading(e);
+    }
+}
+
+bool TableView::orderDependsOn(const QStringList& fields) const
+{
+    for (const QString& f : fields)
+        for (const QString& c : m_orderColumns)
+            if (f.compare(c, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+QVector<qint64> TableView::keysNow()
+{
+    // The whole list at once: a reading still at work on its thread is dropped.
+    m_rest.reset();
+    ++m_restSerial;
+    try {
+        QVector<qint64> keys = connection()->readKeys(m_keysSql);
+        m_keysPending = false;
+        return keys;
+    } catch (const DataError& e) {
+        failReading(e);
     }
 }
 
@@ -149,10 +170,10 @@ qint64 TableView::writeInsert(const Row& values, const QVector<bool>& set)
 }
 
 bool TableView::writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
-                            const Row& original)
+                            const Row& original, Row& stored)
 {
     return m_access.update(key, values, changed, original,
-                           QVector<bool>(m_access.fields().size(), true));
+                           QVector<bool>(m_access.fields().size(), true), &stored);
 }
 
 QString TableView::storedTable() const
@@ -201,8 +222,7 @@ qint64 TableView::nearestKey(const QStringList& columns, const QVariantList& val
         q.reset();
         return key;
     } catch (const DataError& e) {
-        throw DataError(QStringLiteral("%1: Searching the table %2 failed: %3")
-                            .arg(name(), m_access.table(), e.message()));
+        failReading(e, "Searching");
     }
 }
 

@@ -37,11 +37,13 @@ protected:
     void fetchRows(const QVector<qint64>& keys, QHash<qint64, Row>& into) override;
     qint64 writeInsert(const Row& values, const QVector<bool>& set) override;
     bool writeUpdate(qint64 key, const Row& values, const QVector<bool>& changed,
-                     const Row& original) override;
+                     const Row& original, Row& stored) override;
     QString storedTable() const override;
     void writeDelete(qint64 key) override;
     void releaseStatements() override;
     bool canModify() const override { return true; }
+    bool orderDependsOn(const QStringList& fields) const override;
+    QVector<qint64> keysNow() override;
     bool refusesDeletes() const override { return m_refuseDeletes; }
 
     // The first row, in the order of `columns`, whose values are at least `values`; -1 for none.

@@ -48,6 +48,7 @@ public:
 
     PGconn* handle() const { return m_conn; }
     QString name() const { return m_address.display(); }
+    const ServerAddress& address() const { return m_address; }
 
     Result run(const QString& sql, const QStringList& params = {}) const
     {
@@ -90,11 +91,21 @@ const schema::DatabaseDef& lists()
 }
 
 // The tool-list tables of a server database, made in the transaction open on `link`.
-void createTables(const ServerLink& link)
+void createTables(const ServerLink& link, const ServerAddress& address)
 {
-    for (const schema::TableDef& t : lists().tables)
-        for (const QString& statement : schema::createStatements(t, schema::Engine::Postgres))
-            link.run(statement);
+    try {
+        for (const schema::TableDef& t : lists().tables)
+            for (const QString& statement : schema::createStatements(t, schema::Engine::Postgres))
+                link.run(statement);
+    } catch (const DataError& e) {
+        // Since PostgreSQL 15 only a database's owner may make tables in it unless granted.
+        if (!e.message().contains(QLatin1String("permission denied for schema"))) throw;
+        throw DataError(QStringLiteral("%1\nThe user %2 may not make tables in this database. "
+                                       "Have the server's administrator make the database owned "
+                                       "by that user (createdb --owner=%2 ...), or let the "
+                                       "database's owner run: GRANT CREATE ON SCHEMA public TO %2")
+                            .arg(e.message(), address.user()));
+    }
 }
 
 // ---- copying ----
@@ -162,7 +173,18 @@ public:
     // Calls `row` for every row of the table, values in the table definition's order.
     virtual void read(const schema::TableDef& t,
                       const std::function<void(const QVector<QVariant>&)>& row) = 0;
+    // The counter the table's next new row would get (0 for a table without a counter): a
+    // deleted last row's number is not given out again.
+    virtual qint64 nextCounter(const schema::TableDef& t) = 0;
 };
+
+// The table's counter field, or nullptr.
+const schema::FieldDef* counterOf(const schema::TableDef& t)
+{
+    for (const schema::FieldDef& f : t.fields)
+        if (f.kind == Kind::Counter) return &f;
+    return nullptr;
+}
 
 class Target
 {
@@ -170,7 +192,8 @@ public:
     virtual ~Target() = default;
     virtual void begin(const schema::TableDef& t) = 0;
     virtual void write(const QVector<QVariant>& row) = 0;
-    virtual void end(const schema::TableDef& t) = 0;
+    // The table is written; its counter gives `nextCounter` to the next new row.
+    virtual void end(const schema::TableDef& t, qint64 nextCounter) = 0;
     virtual void commit() = 0;
 };
 
@@ -273,6 +296,32 @@ public:
         }
         if (rc != SQLITE_DONE) throw DataError(fileError(m_db, m_path));
     }
+    qint64 nextCounter(const schema::TableDef& t) override
+    {
+        const schema::FieldDef* counter = counterOf(t);
+        if (!counter) return 0;
+        // AUTOINCREMENT goes on after the highest number it ever gave (sqlite_sequence), or after
+        // the highest row present where that is higher (rows written with their numbers).
+        const QByteArray sql =
+            QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = "
+                           "'%1' COLLATE NOCASE), 0), coalesce((SELECT max(%2) FROM %3), 0))")
+                .arg(t.name, schema::quoted(counter->name), schema::quoted(t.name))
+                .toUtf8();
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &s, nullptr) != SQLITE_OK) {
+            // A file whose counters were never used has no sqlite_sequence yet.
+            sqlite3_finalize(s);
+            const QByteArray plain = QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
+                                         .arg(schema::quoted(counter->name), schema::quoted(t.name))
+                                         .toUtf8();
+            if (sqlite3_prepare_v2(m_db, plain.constData(), -1, &s, nullptr) != SQLITE_OK)
+                throw DataError(fileError(m_db, m_path));
+        }
+        sqlite3_step(s);
+        const qint64 highest = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        return highest + 1;
+    }
 
 private:
     QString m_path;
@@ -325,6 +374,29 @@ public:
             }
         }
         m_link.run(QStringLiteral("CLOSE copy_rows"));
+    }
+    qint64 nextCounter(const schema::TableDef& t) override
+    {
+        const schema::FieldDef* counter = counterOf(t);
+        if (!counter) return 0;
+        // The sequence itself, outside the snapshot: the numbers it gave are gone for good.
+        const QString sequence =
+            m_link.value(QStringLiteral("SELECT pg_get_serial_sequence($1, $2)"),
+                         {schema::quoted(t.name.toLower()), counter->name.toLower()});
+        qint64 next = 1;
+        if (!sequence.isEmpty()) {
+            const Result r =
+                m_link.run(QStringLiteral("SELECT last_value, is_called FROM %1").arg(sequence));
+            if (PQntuples(r.get()) == 1)
+                next = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong() +
+                       (*PQgetvalue(r.get(), 0, 1) == 't' ? 1 : 0);
+        }
+        const qint64 highest = m_link
+                                   .value(QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2")
+                                              .arg(schema::quoted(counter->name.toLower()),
+                                                   schema::quoted(t.name.toLower())))
+                                   .toLongLong();
+        return std::max(next, highest + 1);
     }
 
 private:
@@ -390,14 +462,27 @@ public:
                                      QString::fromUtf8(sqlite3_errmsg(m_db))));
         sqlite3_reset(m_insert);
     }
-    void end(const schema::TableDef&) override
+    void end(const schema::TableDef& t, qint64 nextCounter) override
     {
         sqlite3_finalize(m_insert);
         m_insert = nullptr;
+        if (nextCounter <= 1) return;
+        // AUTOINCREMENT goes on after what sqlite_sequence holds.
+        const QByteArray name = t.name.toUtf8();
+        sqlite3_stmt* s = nullptr;
+        for (const char* sql : {"DELETE FROM sqlite_sequence WHERE name = ?1",
+                                "INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"}) {
+            if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK)
+                throw DataError(fileError(m_db, m_unfinished));
+            sqlite3_bind_text(s, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(s, 2, nextCounter - 1);
+            const int rc = sqlite3_step(s);
+            sqlite3_finalize(s);
+            if (rc != SQLITE_DONE) throw DataError(fileError(m_db, m_unfinished));
+        }
     }
     void commit() override
     {
-        // AUTOINCREMENT keeps the highest counter written, so new rows go on after them.
         if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             throw DataError(fileError(m_db, m_unfinished));
         sqlite3_close(m_db);
@@ -432,7 +517,7 @@ public:
             throw DataError(QStringLiteral("%1 holds some of the tool-list tables but not all; "
                                            "check it with corvane-db check")
                                 .arg(m_link.name()));
-        if (!any) createTables(m_link);
+        if (!any) createTables(m_link, m_link.address());
         for (const schema::TableDef& t : lists().tables)
             if (any && m_link.value(QStringLiteral("SELECT count(*) FROM %1")
                                         .arg(schema::quoted(t.name.toLower())))
@@ -459,7 +544,7 @@ public:
         m_buffer += '\n';
         if (m_buffer.size() > (1 << 20)) flush();
     }
-    void end(const schema::TableDef& t) override
+    void end(const schema::TableDef& t, qint64 nextCounter) override
     {
         flush();
         if (PQputCopyEnd(m_link.handle(), nullptr) != 1) fail();
@@ -468,14 +553,12 @@ public:
             throw DataError(QStringLiteral("%1, table %2: %3")
                                 .arg(m_link.name(), t.name,
                                      QString::fromUtf8(PQresultErrorMessage(r.get())).trimmed()));
-        // New rows made by the stations go on after the counters copied.
-        for (const schema::FieldDef& f : t.fields)
-            if (f.kind == Kind::Counter)
-                m_link.run(
-                    QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), "
-                                   "coalesce((SELECT max(%1) FROM %3), 0) + 1, false)")
-                        .arg(schema::quoted(f.name.toLower()), schema::quoted(t.name.toLower())),
-                    {schema::quoted(t.name.toLower()), f.name.toLower()});
+        // New rows made by the stations get the numbers the source would have given next.
+        if (const schema::FieldDef* counter = counterOf(t))
+            m_link.run(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), $3, %1)")
+                           .arg(nextCounter > 1 ? QStringLiteral("true") : QStringLiteral("false")),
+                       {schema::quoted(t.name.toLower()), counter->name.toLower(),
+                        QString::number(nextCounter > 1 ? nextCounter - 1 : 1)});
     }
     void commit() override
     {
@@ -522,7 +605,7 @@ void createServerDatabase(const QString& address)
             throw DataError(QStringLiteral("%1 holds the table %2 already; corvane-db never "
                                            "overwrites a database")
                                 .arg(link.name(), t.name));
-    createTables(link);
+    createTables(link, link.address());
     link.run(QStringLiteral("COMMIT"));
 }
 
@@ -598,14 +681,33 @@ QList<CopiedTable> copyToolLists(const QString& from, const QString& to,
     report();
     for (int i = 0; i < lists().tables.size(); ++i) {
         const schema::TableDef& t = lists().tables[i];
+        const schema::FieldDef* counter = counterOf(t);
         target->begin(t);
         source->read(t, [&](const QVector<QVariant>& row) {
+            // A file written by another program may hold longer text than the schema allows;
+            // the copy says where instead of leaving it to the server's refusal.
+            for (int f = 0; f < t.fields.size(); ++f) {
+                if (t.fields[f].kind != Kind::Text || row[f].isNull()) continue;
+                const int length = schema::textLength(row[f].toString());
+                if (length > schema::TextLength)
+                    throw DataError(
+                        QStringLiteral("%1, table %2, row %3: the field %4 holds %5 characters; "
+                                       "a text field holds at most %6. Shorten it and copy again.")
+                            .arg(from, t.name,
+                                 counter ? QStringLiteral("%1 %2").arg(
+                                               counter->name,
+                                               row[t.fieldIndex(counter->name)].toString())
+                                         : QString::number(counts[i].written + 1),
+                                 t.fields[f].name)
+                            .arg(length)
+                            .arg(schema::TextLength));
+            }
             target->write(row);
             ++counts[i].written;
             ++done;
             if ((done & 1023) == 0) report();
         });
-        target->end(t);
+        target->end(t, source->nextCounter(t));
     }
     target->commit();
     done = total;

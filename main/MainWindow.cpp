@@ -660,7 +660,8 @@ void MainWindow::runClosingSteps()
         for (Dataset* view :
              {static_cast<Dataset*>(&m_dm.Table1), static_cast<Dataset*>(&m_dm.Table2)}) {
             try {
-                if (view->isOpen() && !view->isEmpty()) {
+                // A row whose save was refused is not written behind the user's back.
+                if (view->isOpen() && !view->isEmpty() && !view->isRefused()) {
                     if (!view->isEditing()) view->edit();
                     view->post();
                 }

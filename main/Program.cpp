@@ -183,7 +183,8 @@ bool Program::chooseShop(const QString& requested)
                                   !installed};
 
     if (!requested.isEmpty()) {
-        const QStringList problems = ShopFolder::check(requested, {false, !installed});
+        // A shop whose tool lists are on a server needs no tool-list file in its folder.
+        const QStringList problems = ShopFolder::check(requested, needs);
         if (!problems.isEmpty()) {
             ui::showMessage(nullptr, ShopFolder::notAShopText(requested, problems));
             m_exitCode = 1;
@@ -236,11 +237,15 @@ bool Program::enterShop(const ShopDialog::Choice& choice, bool chosen)
     bool written = config.shopFolder() == choice.folder || config.setShopFolder(choice.folder);
     if (chosen) {
         // The shop's own tool lists: a server's, or the folder's database. A relative
-        // DatabaseFile names a file of the shop and is kept.
+        // DatabaseFile names a file of the shop and is kept; so is a server, for a folder that
+        // holds no tool lists of its own (a station's folder of a shop on a server).
         const QString database = config.databaseFile();
+        const bool ownToolLists =
+            QFileInfo(resolveFileName(choice.folder, Config::DefaultDatabaseFile)).isFile();
         if (!choice.server.isEmpty())
             written = config.setDatabaseFile(choice.server) && written;
-        else if (ServerAddress::isServerAddress(database) || QFileInfo(database).isAbsolute())
+        else if (ServerAddress::isServerAddress(database) ? ownToolLists
+                                                          : QFileInfo(database).isAbsolute())
             written = config.setDatabaseFile(Config::DefaultDatabaseFile) && written;
     }
     if (!written) {

@@ -1,6 +1,7 @@
 #include "settings/SettingsWindow.h"
 
 #include "data/Config.h"
+#include "data/Connection.h"
 #include "data/DataError.h"
 #include "data/DatasetModel.h"
 #include "data/Schema.h"
@@ -244,8 +245,16 @@ QWidget* SettingsWindow::buildDatabasePage()
     NcBrowseButton = browseButton(QStringLiteral("NcBrowseButton"),
                                   QStringLiteral("Choose the folder of NC programs"), 3);
 
+    EncryptionLabel = new QLabel(page);
+    EncryptionLabel->setObjectName(QStringLiteral("EncryptionLabel"));
+    EncryptionLabel->setAccessibleName(QStringLiteral("Connection to the database server"));
+    EncryptionLabel->setWordWrap(true);
+    EncryptionLabel->hide();
+    // The whole width of the page: the cipher's name is long.
+    grid->addWidget(EncryptionLabel, 4, 0, 1, 3);
+
     grid->setColumnStretch(1, 1);
-    grid->setRowStretch(4, 1);
+    grid->setRowStretch(5, 1);
     return page;
 }
 
@@ -310,6 +319,17 @@ void SettingsWindow::showEvent(QShowEvent* event)
 
 void SettingsWindow::loadSettings()
 {
+    const QString encryption = m_dm.DAODatabase1.encryption();
+    EncryptionLabel->setText(
+        QStringLiteral("The connection to the database server is %1.").arg(encryption));
+    EncryptionLabel->setAccessibleDescription(EncryptionLabel->text());
+    EncryptionLabel->setVisible(!encryption.isEmpty());
+    // The window grows, where it must, to show the whole of the wrapped text.
+    if (QLayout* column = layout(); column && !encryption.isEmpty()) {
+        column->activate();
+        const int needed = column->totalHeightForWidth(width());
+        if (needed > height()) resize(width(), needed);
+    }
     DatabaseFileEdit->setText(m_state.databaseFile);
     PicturePathEdit->setText(m_state.picturePath);
     NcPathEdit->setText(m_state.ncPath);

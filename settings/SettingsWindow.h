@@ -59,6 +59,8 @@ public:
     QToolButton* PictureBrowseButton = nullptr;
     QLineEdit* NcPathEdit = nullptr; // the folder of NC programs (NCPath)
     QToolButton* NcBrowseButton = nullptr;
+    // Whether the open connection to a database server is encrypted; hidden for a file.
+    QLabel* EncryptionLabel = nullptr;
 
     // The "*.qr2" files of the working directory when the window was made, sorted by name.
     const QStringList& reportTemplates() const { return m_reportTemplates; }

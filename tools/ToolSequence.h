@@ -2,6 +2,9 @@
 
 #include "data/SessionState.h"
 
+#include <QString>
+#include <functional>
+
 namespace corvane {
 
 class Dataset;
@@ -43,8 +46,15 @@ private:
     // Numbers the rows 1 ... n in the order they stand, one save per row, from the first row;
     // the cursor ends on the last row.
     void numberRowsInOrder();
+    // RenumberSequence's steps inside a walk: the list renumbered, read again, the cursor back.
+    void renumberInPlace();
     // Move Up (direction -1) and Move Down (+1).
     void move(int direction);
+    // Runs `steps`, a walk over the shown list named `command` in messages, as one: every save
+    // in one transaction, the list claimed against other stations' walks. When a row of the
+    // walk was changed or deleted elsewhere (or anything else fails), nothing of it is written:
+    // its own edits are cancelled, the list is read again, and the message names the list.
+    void walk(const QString& command, const std::function<void()>& steps);
 
     ShopData& m_dm;
     SessionState& m_state;

@@ -326,6 +326,13 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
             guarded(this, [&] { ds->cancel(); });
             return;
         }
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            event->modifiers() == Qt::NoModifier && ds->isEditing()) {
+            // The row's own save, as the user asks for it: also what puts a row refused because
+            // another station changed it over that change.
+            guarded(this, [&] { ds->post(); });
+            return;
+        }
         if (event->key() == Qt::Key_Down && event->modifiers() == Qt::NoModifier &&
             ds->currentDisplayRow() == m_model->rowCount() - 1 &&
             !(ds->state() == Dataset::State::Insert && !ds->isModified())) {

@@ -18,7 +18,8 @@ namespace corvane::ui {
 
 // A data-aware grid: the rows of a view through its data source, its grid columns (titles,
 // widths, shown or hidden, read-only, pick lists), a row indicator, in-place editing with Tab
-// between cells, Insert for a new row and Ctrl+Delete to delete the current row. The grid's
+// between cells, Enter to save the row being edited, Escape to cancel it, Insert for a new row
+// and Ctrl+Delete to delete the current row. The grid's
 // current row is the view's cursor, both ways.
 class DBGrid : public QTableView
 {

@@ -4,23 +4,25 @@
 #include "data/ServerAddress.h"
 #include "dbtool/DbTool.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QCoreApplication>
-#include <QProcess>
-#include <csignal>
+#include <QStandardPaths>
 #include <QTest>
-#include <atomic>
 #include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
 #include <grp.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane::test {
@@ -102,10 +104,63 @@ TestServer& TestServer::shared()
     return server;
 }
 
-TestServer::TestServer(bool loopback)
-    : m_dir(QDir::tempPath() + QStringLiteral("/cvpg-XXXXXX")), m_loopback(loopback)
+QString TestServer::missingTls()
 {
-    if (loopback) {
+    if (!QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty()) return QString();
+    return QStringLiteral("openssl, which makes the test server's certificate, is not installed");
+}
+
+void TestServer::makeCertificates()
+{
+    // A certificate authority of the test's own, and the server's certificate signed by it for
+    // the names a station uses on this machine.
+    const QString dir = m_dir.filePath(QStringLiteral("tls"));
+    QDir().mkpath(dir);
+    const auto openssl = [&](const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(dir);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("openssl"), args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            qFatal("openssl failed: %s", p.readAll().constData());
+    };
+    const QStringList ecKey{QStringLiteral("-newkey"), QStringLiteral("ec"),
+                            QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:P-256"),
+                            QStringLiteral("-nodes")};
+    openssl(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
+            QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
+                        QStringLiteral("ca.crt"), QStringLiteral("-days"), QStringLiteral("2"),
+                        QStringLiteral("-subj"), QStringLiteral("/CN=Corvane test CA")});
+    openssl(QStringList{QStringLiteral("req")} + ecKey +
+            QStringList{QStringLiteral("-keyout"), QStringLiteral("server.key"),
+                        QStringLiteral("-out"), QStringLiteral("server.csr"),
+                        QStringLiteral("-subj"), QStringLiteral("/CN=localhost")});
+    QFile ext(dir + QStringLiteral("/server.ext"));
+    if (!ext.open(QIODevice::WriteOnly)) qFatal("cannot write the certificate's extensions");
+    ext.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n");
+    ext.close();
+    openssl({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+             QStringLiteral("server.csr"), QStringLiteral("-CA"), QStringLiteral("ca.crt"),
+             QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+             QStringLiteral("-out"), QStringLiteral("server.crt"), QStringLiteral("-days"),
+             QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext")});
+    // The server reads its key only when no one else may.
+    const QByteArray key = QFile::encodeName(dir + QStringLiteral("/server.key"));
+    ::chmod(key.constData(), 0600);
+    if (geteuid() == 0) {
+        const passwd* pw = getpwnam("nobody");
+        for (const char* f : {"", "/server.key", "/server.crt"})
+            if (chown(QFile::encodeName(dir + QLatin1String(f)).constData(), pw->pw_uid,
+                      pw->pw_gid) != 0)
+                qFatal("cannot hand the test server's certificate to nobody");
+    }
+}
+
+TestServer::TestServer(bool loopback, bool tls)
+    : m_dir(QDir::tempPath() + QStringLiteral("/cvpg-XXXXXX")), m_loopback(loopback || tls),
+      m_tls(tls)
+{
+    if (m_loopback) {
         // A port the system hands out as free.
         const int s = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -130,11 +185,13 @@ TestServer::TestServer(bool loopback)
             {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-U"),
              QStringLiteral("corvane"), QStringLiteral("--auth=trust"), QStringLiteral("-E"),
              QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--no-sync")});
+    if (m_tls) makeCertificates();
     start();
 }
 
 TestServer::~TestServer()
 {
+    resume();
     stop();
     if (m_watchdog > 0) ::kill(pid_t(m_watchdog), SIGTERM);
 }
@@ -165,11 +222,14 @@ void TestServer::start()
     // it needs when the machine stops.
     runTool(QStringLiteral("pg_ctl"),
             {QStringLiteral("-D"), data, QStringLiteral("-l"),
-             m_dir.filePath(QStringLiteral("log")),
-             QStringLiteral("-w"), QStringLiteral("-o"),
-             QStringLiteral("-k %1 -c listen_addresses=%2 -p %3 -F -c max_connections=60")
-                 .arg(m_dir.path(), m_loopback ? QStringLiteral("127.0.0.1") : QString())
-                 .arg(m_port),
+             m_dir.filePath(QStringLiteral("log")), QStringLiteral("-w"), QStringLiteral("-o"),
+             QStringLiteral("-k %1 -c listen_addresses=%2 -p %3 -F -c max_connections=120")
+                     .arg(m_dir.path(), m_loopback ? QStringLiteral("127.0.0.1") : QString())
+                     .arg(m_port) +
+                 (m_tls ? QStringLiteral(" -c ssl=on -c ssl_cert_file=%1/tls/server.crt -c "
+                                         "ssl_key_file=%1/tls/server.key")
+                              .arg(m_dir.path())
+                        : QString()),
              QStringLiteral("start")});
     m_running = true;
     if (m_watchdog == 0) {
@@ -195,10 +255,53 @@ void TestServer::stop()
     m_running = false;
 }
 
+namespace {
+
+// The server's process and those it started (every session is a process group of its own).
+QList<int> serverProcesses(pid_t postmaster)
+{
+    QList<int> out{postmaster};
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so count from its end.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == postmaster) out.append(pid);
+    }
+    return out;
+}
+
+} // namespace
+
+void TestServer::pause()
+{
+    QFile pidFile(m_dir.filePath(QStringLiteral("data/postmaster.pid")));
+    if (!pidFile.open(QIODevice::ReadOnly)) qFatal("the test server has no postmaster.pid");
+    m_paused = serverProcesses(pid_t(pidFile.readLine().trimmed().toInt()));
+    for (const int pid : std::as_const(m_paused))
+        ::kill(pid, SIGSTOP);
+}
+
+void TestServer::resume()
+{
+    for (const int pid : std::as_const(m_paused))
+        ::kill(pid, SIGCONT);
+    m_paused.clear();
+}
+
+QString TestServer::host() const
+{
+    return m_loopback ? QStringLiteral("127.0.0.1") : m_dir.path();
+}
+
 QString TestServer::connectionString(const QString& database) const
 {
     return QStringLiteral("host=%1 port=%2 user=corvane dbname=%3")
-        .arg(m_loopback ? QStringLiteral("127.0.0.1") : m_dir.path())
+        .arg(host())
         .arg(m_port)
         .arg(database);
 }

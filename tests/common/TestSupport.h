@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantList>
@@ -22,7 +23,13 @@ public:
 
     // Starts the server; fails the program when it cannot. With `loopback`, it listens on a free
     // TCP port of 127.0.0.1 instead of the socket (the benchmark measures over the network).
-    explicit TestServer(bool loopback = false);
+    // With `tls` as well, it takes encrypted connections too, with a certificate for localhost
+    // and 127.0.0.1 signed by a certificate authority of its own (see caFile).
+    explicit TestServer(bool loopback = false, bool tls = false);
+    // Why no server with TLS can be started here (openssl is missing); empty when one can.
+    static QString missingTls();
+    // The certificate of the server's certificate authority, for sslrootcert.
+    QString caFile() const { return m_dir.filePath(QStringLiteral("tls/ca.crt")); }
     ~TestServer(); // stops it
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -30,20 +37,32 @@ public:
     void start();
     void stop(); // fast shutdown: sessions are ended
     bool isRunning() const { return m_running; }
+    // Freezes the server and every session of it (SIGSTOP), as a server that stops answering
+    // without going away; resume() lets it go on.
+    void pause();
+    void resume();
 
     // A new empty database; returns its connection string (keyword form).
     QString createDatabase();
     QString connectionString(const QString& database) const;
+    // What a client names the server by: the host (the socket's folder, or 127.0.0.1), the
+    // port, and the path of one of the server's client programs (createdb, psql ...).
+    QString host() const;
+    int port() const { return m_port; }
+    QString program(const QString& name) const { return m_bin + QLatin1Char('/') + name; }
 
 private:
     void runTool(const QString& tool, const QStringList& args);
+    void makeCertificates();
     QTemporaryDir m_dir;
     QString m_bin;
     bool m_loopback = false;
+    bool m_tls = false;
     int m_port = 5432;
     bool m_running = false;
     int m_databases = 0;
     qint64 m_watchdog = 0;
+    QList<int> m_paused; // processes stopped by pause()
 };
 
 // Whether the tests of the data layer run against a server (CORVANE_TEST_ENGINE=postgresql, as

@@ -96,6 +96,8 @@ private slots:
     void fieldConversions_data();
     void fieldConversions();
     void badNumberKeepsRowInEditing();
+    void textLengthAsOnTheServer_data();
+    void textLengthAsOnTheServer();
     void fieldsByNameAndPosition();
     void bookmarkSurvivesReread();
     void findNearest();
@@ -482,6 +484,46 @@ void TestDataset::badNumberKeepsRowInEditing()
     QCOMPARE(dm.Table2.fieldByName("T_DESCRIPT").asString(), QStringLiteral("kept"));
     QCOMPARE(dm.Table2.fieldByName("S_NUMBER").asFloat(), 1.0);
     QVERIFY(!errorOf([&] { dm.Table2.fieldByName("T_DESCRIPT").asInteger(); }).isEmpty());
+}
+
+void TestDataset::textLengthAsOnTheServer_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fits");
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E"); // one character, two UTF-16 units
+    QTest::newRow("255 characters") << QString(255, QLatin1Char('a')) << true;
+    QTest::newRow("256 characters") << QString(256, QLatin1Char('a')) << false;
+    QTest::newRow("300 characters") << QString(300, QLatin1Char('a')) << false;
+    QTest::newRow("255 characters beyond 16 bits") << clef.repeated(255) << true;
+}
+
+// A file takes exactly the text a server takes: a text field holds 255 characters on either
+// engine, and longer text is refused with the row still in editing (a memo field has no limit).
+void TestDataset::textLengthAsOnTheServer()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fits);
+    TempShop shop;
+    shop.addTools(shop.addProgram("A"), {1});
+    ShopData dm(shop.toolList(), nullptr);
+    dm.Table2.edit();
+    dm.Table2.fieldByName("T_DESCRIPT").setAsString(text);
+    dm.Table2.fieldByName("T_MEMO").setAsString(QString(1000, QLatin1Char('m')));
+    const QString message = errorOf([&] { dm.Table2.post(); });
+    if (fits) {
+        QCOMPARE(message, QString());
+        QCOMPARE(queryValue(shop.toolList(), "SELECT T_DESCRIPT FROM Tool8").toString(), text);
+        return;
+    }
+    QVERIFY2(message.contains(QStringLiteral("could not be saved: the text of T_DESCRIPT is %1 "
+                                             "characters long; the "
+                                             "field holds at most 255.")
+                                  .arg(text.size())),
+             qPrintable(message));
+    QCOMPARE(dm.Table2.state(), Dataset::State::Edit);
+    QCOMPARE(dm.Table2.fieldByName("T_DESCRIPT").asString(), text);
+    QCOMPARE(queryValue(shop.toolList(), "SELECT T_DESCRIPT FROM Tool8").toString(),
+             QStringLiteral("tool 1"));
 }
 
 void TestDataset::fieldsByNameAndPosition()

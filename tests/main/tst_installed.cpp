@@ -483,6 +483,22 @@ void TestInstalled::shopOnTheCommandLine()
     QCOMPARE(m_program->dataModule()->Table1.recordCount(), 2);
     QCOMPARE(remembered(), shop);
     QCOMPARE(Config(m_home + "/.config/corvane/").databaseFile(), Config::DefaultDatabaseFile);
+
+    // A station's folder of a shop on a server holds no tool lists of its own: it is a shop
+    // folder all the same, and the server stays (here one that refuses the connection).
+    const QString station = m_root.path() + "/station";
+    QVERIFY(QDir().mkpath(station));
+    QVERIFY(QFile::copy(shop + "/ToolLibrary.mdb", station + "/ToolLibrary.mdb"));
+    const QString server = "host=127.0.0.1 port=1 dbname=shop user=station";
+    QVERIFY(Config(m_home + "/.config/corvane/").setDatabaseFile(server));
+    ui::clearShownMessages();
+    QVERIFY(!start({"--shop", station}));
+    QCOMPARE(Config(m_home + "/.config/corvane/").databaseFile(), server);
+    QCOMPARE(remembered(), station);
+    QCOMPARE(ui::shownMessages().size(), 1);
+    QVERIFY2(ui::shownMessages()[0].contains("127.0.0.1") &&
+                 !ui::shownMessages()[0].contains("corvane2000.mdb"),
+             qPrintable(ui::shownMessages()[0]));
 }
 
 void TestInstalled::missingDatabaseSaysWhereItLooked()

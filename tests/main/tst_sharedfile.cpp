@@ -124,11 +124,10 @@ void TestSharedFile::saveOverAnotherProgramsChangeIsRefused()
     tb.fieldByName(textField).setAsString("from B");
 
     const QString message = errorOf([&] { tb.post(); });
-    QVERIFY2(message.contains("was changed by another program"), qPrintable(message));
-    // The row is named as the other program left it.
-    QVERIFY2(message.contains(onTool ? "The tool 1 \"from A\" in the table Tool8"
-                                     : "The tool list \"A100\", operation 10, in the table "
-                                       "Programs"),
+    // The row is named as the other program left it, as the user knows it.
+    QVERIFY2(message.startsWith(onTool ? "The tool 1 \"from A\" was changed by another program"
+                                       : "The tool list \"A100\", operation 10, was changed by "
+                                         "another program"),
              qPrintable(message));
     const auto stored = [&](const QString& field) {
         return queryValue(
@@ -182,7 +181,9 @@ void TestSharedFile::changesToDifferentRowsAndDeletes()
     b.Table2.edit();
     b.Table2.fieldByName("T_DESCRIPT").setAsString("too late");
     const QString message = errorOf([&] { b.Table2.post(); });
-    QVERIFY2(message.contains("deleted from the table Tool8"), qPrintable(message));
+    QVERIFY2(message.startsWith("The tool 3 \"too late\" could not be saved: another program "
+                                "deleted it"),
+             qPrintable(message));
     QCOMPARE(queryValue(shop.toolList(), "SELECT count(*) FROM Tool8 WHERE S_COUNTER = ?", {gone})
                  .toInt(),
              0);
@@ -220,7 +221,7 @@ void TestSharedFile::editableQueryRefusesAChangedRow()
     q.edit();
     q.fieldByName("T_DESCRIPT").setAsString("mine again");
     const QString message = errorOf([&] { q.post(); });
-    QVERIFY2(message.contains("in the table Tool8 was changed by another program"),
+    QVERIFY2(message.startsWith("The row with S_COUNTER 1 was changed by another program"),
              qPrintable(message));
     QCOMPARE(queryValue(shop.toolList(), "SELECT T_DESCRIPT FROM Tool8").toString(),
              QStringLiteral("theirs"));
@@ -252,7 +253,8 @@ void TestSharedFile::gridKeepsTypedValuesAfterARefusal()
     QTest::keyClick(grid, Qt::Key_Down); // leaving the row saves it
     QApplication::processEvents();
     QCOMPARE(ui::shownMessages().size(), 1);
-    QVERIFY(ui::shownMessages().first().contains("The tool 1 \"theirs\" in the table Tool8"));
+    QVERIFY2(ui::shownMessages().first().startsWith("The tool 1 \"theirs\" was changed by another"),
+             qPrintable(ui::shownMessages().first()));
     // The cursor stays on the row, still in editing, showing the typed text over their row.
     QCOMPARE(tools.recNo(), 0);
     QCOMPARE(grid->currentIndex().row(), 0);
@@ -263,9 +265,26 @@ void TestSharedFile::gridKeepsTypedValuesAfterARefusal()
     QCOMPARE(grid->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("I"));
     QCOMPARE(text(tools, "T_SIZE"), QStringLiteral("their size"));
 
-    // Leaving the row again saves on purpose.
+    // Leaving the row again is no answer: it is refused again and writes nothing.
     grid->setCurrentIndex(grid->model()->index(1, column));
-    QCOMPARE(ui::shownMessages().size(), 1);
+    QApplication::processEvents();
+    QCOMPARE(ui::shownMessages().size(), 2);
+    QVERIFY2(ui::shownMessages().last().startsWith("Your change to the tool 1 \"typed here\" "
+                                                   "has not been saved"),
+             qPrintable(ui::shownMessages().last()));
+    QCOMPARE(tools.recNo(), 0);
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(grid->model()->headerData(0, Qt::Vertical).toString(), QStringLiteral("I"));
+    QCOMPARE(queryValue(run.shop.toolList(), "SELECT T_DESCRIPT FROM Tool8 WHERE S_NUMBER = 1")
+                 .toString(),
+             QStringLiteral("theirs"));
+
+    // Enter saves the row on purpose, over the other change; then the row can be left.
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(ui::shownMessages().size(), 2);
+    QCOMPARE(tools.state(), Dataset::State::Browse);
+    grid->setCurrentIndex(grid->model()->index(1, column));
     QCOMPARE(tools.recNo(), 1);
     QCOMPARE(queryValue(run.shop.toolList(),
                         "SELECT T_DESCRIPT || '/' || T_SIZE FROM Tool8 WHERE S_NUMBER = 1")
@@ -352,7 +371,7 @@ void TestSharedFile::lockedRowsAreNotWaitedForWhilePainting()
     }
     QTest::qWait(50);
     QCOMPARE(reported.size(), 1); // once, after the paint
-    QVERIFY2(reported.first().contains("Reading the table Programs failed: the database is locked"),
+    QVERIFY2(reported.first().startsWith("Reading the tool lists failed: the database is locked"),
              qPrintable(reported.first()));
     // The rows read before the lock are still there.
     QCOMPARE(model.data(model.index(0, part), Qt::DisplayRole).toString(), QStringLiteral("P000"));
@@ -371,10 +390,10 @@ void TestSharedFile::longMessagesAreShownWhole()
     // The messages above are long: in the program's style the box grows to show all of it.
     ui::applyStyle(*qApp);
     const QString text = QStringLiteral(
-        "The tool 2 \"changed at station 2\" in the table Tool8 was changed by another program "
-        "after it was read here, so it was not saved. The row has been read again; what you "
-        "typed is still in the editor. Save again to put your values over the other program's "
-        "change, or cancel to keep that change.");
+        "The tool 2 \"changed at station 2\" was changed by another program after it was read "
+        "here, so your change was not saved. The row now shows that change with what you typed "
+        "over it: save the row again (Enter) to put your values over it, or cancel your edit "
+        "(Esc) to keep the other change.");
     int labelHeight = 0, neededHeight = 0, lineHeight = 0;
     QTimer::singleShot(200, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -1,6 +1,7 @@
 // The Settings window on a real shop: the grids over the settings tables, the touch flags that
 // decide what "&Close" lays out again, the three configuration values it writes and the
 // failures on the way.
+#include "dbtool/DbTool.h"
 #include "main/MainFixture.h"
 
 #include "data/Config.h"
@@ -77,6 +78,7 @@ private slots:
     void unableToWrite();
     void serverConnectionStrings_data();
     void serverConnectionStrings();
+    void encryptionOfTheConnectionShown();
     void failedPickListCommit();
     void closeBoxSkipsTheCloseSteps();
     void newPickListRowDroppedWhenLeft();
@@ -435,6 +437,49 @@ void TestSettingsWindow::serverConnectionStrings()
              qPrintable(ui::shownMessages().first()));
     QVERIFY(!fileBytes(run.folder() + "corvane.ini").contains("s3cr3t"));
     QVERIFY(iniValue(run, "DatabaseFile") != typed);
+}
+
+// The Database page says whether the connection to a database server is encrypted; for a file
+// it says nothing.
+void TestSettingsWindow::encryptionOfTheConnectionShown()
+{
+    {
+        ShopRun run;
+        QVERIFY(run.start());
+        SettingsWindow* form = run.program->settingsWindow();
+        openSettings(run, [&] {
+            QVERIFY(form->EncryptionLabel->isHidden());
+            form->close();
+        });
+    }
+    CORVANE_REQUIRE_SERVER();
+    if (!TestServer::missingTls().isEmpty()) QSKIP(qPrintable(TestServer::missingTls()));
+    TestServer server(true, true);
+    const QString database = server.createDatabase();
+    dbtool::createServerDatabase(database);
+    for (const bool encrypted : {true, false}) {
+        ShopRun run;
+        const QString address =
+            database + (encrypted
+                            ? QStringLiteral(" sslmode=verify-full sslrootcert=") + server.caFile()
+                            : QStringLiteral(" sslmode=disable"));
+        run.writeIni(QStringLiteral("[Corvane]\nDatabaseFile=%1\n").arg(address));
+        QVERIFY(run.start());
+        QCOMPARE(run.dm().DAODatabase1.isEncrypted(), encrypted);
+        SettingsWindow* form = run.program->settingsWindow();
+        openSettings(run, [&] {
+            QLabel* label = form->EncryptionLabel;
+            QVERIFY(!label->isHidden());
+            QVERIFY2(label->text().startsWith(encrypted
+                                                  ? "The connection to the database server is "
+                                                    "encrypted (TLS"
+                                                  : "The connection to the database server is "
+                                                    "not encrypted."),
+                     qPrintable(label->text()));
+            QCOMPARE(label->accessibleName(), QStringLiteral("Connection to the database server"));
+            form->close();
+        });
+    }
 }
 
 void TestSettingsWindow::failedPickListCommit()

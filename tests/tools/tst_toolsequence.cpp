@@ -311,8 +311,10 @@ void TestToolSequence::renumberTools()
     QCOMPARE(s.tools().state(), Dataset::State::Browse);
 }
 
-// A save the database refuses stops a walk where it happens: the rows saved before keep their
-// new numbers, the refused row stays in editing and the user gets the message.
+// A save the database refuses stops a walk, and nothing of the walk is written: half a walk would
+// leave the list in a state nobody made (with several stations on one list, two tools with one
+// number and another number missing). No row is left in editing; the user gets the message. A
+// deletion or a save that came before the walk stays.
 void TestToolSequence::refusedSaveStopsTheWalk_data()
 {
     QTest::addColumn<QString>("command");
@@ -320,15 +322,13 @@ void TestToolSequence::refusedSaveStopsTheWalk_data()
     QTest::addColumn<QString>("rows");
     QTest::addColumn<QStringList>("toolNumbers");
 
-    QTest::newRow("Move Up") << "up" << 4 << "a:1 b:2 c:6 d:8 e:10"
-                             << QStringList{"11", "12", "13", "14", "15"};
-    QTest::newRow("Move Down") << "down" << 0 << "a:1 b:2 c:6 d:8 e:10"
-                               << QStringList{"11", "12", "13", "14", "15"};
-    QTest::newRow("Renumber Tools")
-        << "tools" << 2 << "a:1 b:2 c:6 d:8 e:10" << QStringList{"1", "2", "13", "14", "15"};
+    const QStringList all{"11", "12", "13", "14", "15"};
+    QTest::newRow("Move Up") << "up" << 4 << "a:2 b:4 c:6 d:8 e:10" << all;
+    QTest::newRow("Move Down") << "down" << 0 << "a:2 b:4 c:6 d:8 e:10" << all;
+    QTest::newRow("Renumber Tools") << "tools" << 2 << "a:2 b:4 c:6 d:8 e:10" << all;
     QTest::newRow("deletion follow-up")
-        << "delete" << 0 << "b:1 c:2 d:8 e:10" << QStringList{"12", "13", "14", "15"};
-    QTest::newRow("0.5 save") << "0.5" << 4 << "e:0.5 a:1 b:2 c:6 d:8"
+        << "delete" << 0 << "b:4 c:6 d:8 e:10" << QStringList{"12", "13", "14", "15"};
+    QTest::newRow("0.5 save") << "0.5" << 4 << "e:0.5 a:2 b:4 c:6 d:8"
                               << QStringList{"15", "11", "12", "13", "14"};
 }
 
@@ -366,8 +366,14 @@ void TestToolSequence::refusedSaveStopsTheWalk()
              qPrintable(ui::shownMessages().first()));
     QCOMPARE(fileRows(s.shop, s.a), rows);
     QCOMPARE(s.toolNumbersInFile(s.a), toolNumbers);
-    QCOMPARE(s.tools().state(), Dataset::State::Edit);
-    QCOMPARE(s.tools().fieldByName(QStringLiteral("S_NUMBER")).asFloat(), 3.0);
+    QCOMPARE(s.tools().state(), Dataset::State::Browse);
+    // The view shows the list as stored.
+    QStringList shown;
+    for (int i = 0; i < s.tools().recordCount(); ++i)
+        shown << s.tools()
+                     .displayValue(i, s.tools().fieldIndex(QStringLiteral("T_NUMBER")))
+                     .toString();
+    QCOMPARE(shown, toolNumbers);
 }
 
 QTEST_MAIN(TestToolSequence)
