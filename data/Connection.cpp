@@ -113,7 +113,6 @@ Connection::Connection(const QString& componentName)
 Connection::~Connection()
 {
     disconnect();
-    if (m_dataVersionStmt) sqlite3_finalize(m_dataVersionStmt);
     for (Dataset* ds : std::as_const(m_datasets))
         ds->m_connection = nullptr;
 }
@@ -375,6 +374,12 @@ void Connection::disconnect()
         ds->close();
     m_tables.clear();
     m_reconnecting = false;
+    // A statement left prepared would keep the file open: the driver's close would fail.
+    if (m_dataVersionStmt) {
+        sqlite3_finalize(m_dataVersionStmt);
+        m_dataVersionStmt = nullptr;
+    }
+    m_dataVersion = -1;
     {
         QSqlDatabase db = QSqlDatabase::database(m_sqlName, false);
         db.close();

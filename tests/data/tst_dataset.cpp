@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -905,10 +906,17 @@ void TestDataset::switchingDatabases()
     QCOMPARE(dm.Table2.recordCount(), 2);
     QVERIFY(scrolled.contains("Table1") && scrolled.contains("Table2"));
 
+    // The file watched for other programs' changes, then left: nothing of it stays open.
+    dm.DAODatabase1.checkForChanges();
     dm.openDatabase(other.toolList());
     QCOMPARE(dm.DAODatabase1.databaseName(), other.toolList());
     QCOMPARE(dm.Table1.fieldByName("P_PART_NUMBER").asString(), QStringLiteral("OTHER"));
     QCOMPARE(dm.Table2.recordCount(), 0);
+    if (!shop.onServer()) {
+        const QString first = QFileInfo(shop.toolList()).canonicalFilePath();
+        for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System))
+            QVERIFY2(fd.symLinkTarget() != first, "the first file is still open");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataset)
