@@ -123,6 +123,11 @@ void Dataset::reloadKeys()
         throw;
     }
     m_connection->noteUnlocked();
+    keysTakenAnew();
+}
+
+void Dataset::keysTakenAnew()
+{
     m_positions.clear();
     m_pos = m_keys.isEmpty() ? -1 : 0;
     m_bof = true;
@@ -157,12 +162,7 @@ void Dataset::reorder()
         d->checkBrowseMode();
     if (hooks.beforeScroll) hooks.beforeScroll(*this);
     m_keys.swap(keys);
-    m_positions.clear();
-    m_pos = m_keys.isEmpty() ? -1 : 0;
-    m_bof = true;
-    m_eof = m_keys.isEmpty();
-    emit reset();
-    tellCurrent(m_pos);
+    keysTakenAnew();
     notifyDetails();
     if (hooks.afterScroll) hooks.afterScroll(*this);
 }

@@ -222,6 +222,9 @@ protected:
     [[noreturn]] void fail(const QString& message) const;
     void checkOpen() const;
     void reloadKeys(); // keys read again, cache dropped; the cursor to the first row
+    // The keys were put anew (read again or reordered): the cursor to the first row, the views
+    // told.
+    void keysTakenAnew();
     const QVector<qint64>& keys() const { return m_keys; }
     int positionOfKey(qint64 key) const;
     void goToPosition(int position); // with scroll hooks; the row is left in browse mode first

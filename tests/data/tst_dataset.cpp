@@ -74,6 +74,23 @@ private:
     bool m_pending = false;
 };
 
+// Copies the database `from` to `to` in the middle of a save: the file and its journal, as a
+// crash would leave them. The save itself is rolled back at `from`.
+bool copyMidSave(const QString& from, const QString& to)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(from.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db,
+                 "PRAGMA cache_size=2; BEGIN; UPDATE Programs SET P_PICTURE = "
+                 "hex(randomblob(20000));",
+                 nullptr, nullptr, nullptr);
+    const bool copied =
+        QFile::copy(from, to) && QFile::copy(from + "-journal", to + "-journal");
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return copied;
+}
+
 } // namespace
 
 class TestDataset : public QObject
@@ -196,16 +213,7 @@ void TestDataset::readOnlyFilesNameTheirCause()
         QVERIFY(QFile::copy(shop.toolList(), path));
     } else {
         // A copy taken in the middle of a save: the file and its journal.
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(shop.toolList().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db,
-                     "PRAGMA cache_size=2; BEGIN; UPDATE Programs SET P_PICTURE = "
-                     "hex(randomblob(20000));",
-                     nullptr, nullptr, nullptr);
-        QVERIFY(QFile::copy(shop.toolList(), path));
-        QVERIFY(QFile::copy(shop.toolList() + "-journal", path + "-journal"));
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+        QVERIFY(copyMidSave(shop.toolList(), path));
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     const QStringList before = QDir(copyDir.path()).entryList(QDir::Files);
@@ -229,18 +237,7 @@ void TestDataset::unfinishedSaveInReadOnlyFolder()
     const QString folder = outer.filePath("shop");
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + "/corvane2000.mdb";
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(shop.toolList().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db,
-                     "PRAGMA cache_size=2; BEGIN; UPDATE Programs SET P_PICTURE = "
-                     "hex(randomblob(20000));",
-                     nullptr, nullptr, nullptr);
-        QVERIFY(QFile::copy(shop.toolList(), path));
-        QVERIFY(QFile::copy(shop.toolList() + "-journal", path + "-journal"));
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
+    QVERIFY(copyMidSave(shop.toolList(), path));
     handToUnprivileged(outer.path());
     const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                         QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;

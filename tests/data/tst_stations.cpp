@@ -371,11 +371,14 @@ void TestStations::refusedWalkWritesNothing()
     }
     const QString before = numbers();
 
-    const QString message = errorOf([&] {
-        if (walk == "Move Up") rulesOne.moveUp();
-        if (walk == "Move Down") rulesOne.moveDown();
-        if (walk == "Renumber Tools") rulesOne.renumberTools();
-    });
+    const auto runWalk = [&] {
+        return errorOf([&] {
+            if (walk == "Move Up") rulesOne.moveUp();
+            if (walk == "Move Down") rulesOne.moveDown();
+            if (walk == "Renumber Tools") rulesOne.renumberTools();
+        });
+    };
+    const QString message = runWalk();
     if (!refused) {
         QCOMPARE(message, QString());
         QCOMPARE(sequenceOf(shop, list), (QVariantList{2.0, 1.0, 3.0}));
@@ -394,11 +397,7 @@ void TestStations::refusedWalkWritesNothing()
     QCOMPARE(one.Table2.recNo(), 1);
     checkIndicator(one.Table2, grid, QStringLiteral("\u25B6"));
     // Read again, the walk goes through.
-    const QString again = errorOf([&] {
-        if (walk == "Move Up") rulesOne.moveUp();
-        if (walk == "Move Down") rulesOne.moveDown();
-        if (walk == "Renumber Tools") rulesOne.renumberTools();
-    });
+    const QString again = runWalk();
     QCOMPARE(again, QString());
     if (walk != "Renumber Tools") QVERIFY(numbers() != before); // the numbers were 1 ... n
 }
